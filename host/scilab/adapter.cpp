@@ -1,0 +1,261 @@
+// The classic host interface that the gateway is written against, provided on
+// top of Scilab 6's own calls. Scilab registers each command with a
+// trampoline that sets the interface state for that call (command number,
+// input and output counts), runs the gateway's entry, then hands the results
+// named in the output-position table back to Scilab.
+//
+// Guarantees for the user's session: no C++ exception and no process exit
+// leaves a command (the libraries' fatal path is redirected to an exception
+// for the duration of the call and becomes a Scilab error); every copy that
+// Scilab hands out is released after the call; a failed api call always
+// raises a visible Scilab error.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/host_api.h"
+#include "spblas/vantra_fatal.h"
+
+extern "C" {
+#include "api_scilab.h"
+#include "Scierror.h"
+#include "sciprint.h"
+#include "c_gateway_prototype.h"
+#include "addfunction.h"
+}
+
+extern "C" int vantragate_(void);
+
+namespace host {
+
+ComBlock com_ = {0, 0, 0};
+IntersciBlock intersci_ = {};
+void* pvApiCtx = nullptr;
+
+namespace {
+
+// State of the command being run.
+struct Call {
+  void* ctx = nullptr;          // Scilab's context of this call
+  bool failed = false;          // an error was raised
+  std::vector<void*> borrowed;  // copies handed out by Scilab, freed after the call
+};
+Call g_call;
+
+std::string vformat(const char* fmt, va_list ap) {
+  va_list copy;
+  va_copy(copy, ap);
+  int len = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (len < 0) return std::string();
+  std::string out(static_cast<std::size_t>(len) + 1, '\0');
+  std::vsnprintf(&out[0], out.size(), fmt, ap);
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+void raise_error(int code, const std::string& msg) {
+  if (g_call.failed) return;  // one error per call: the first one counts
+  g_call.failed = true;
+  // Code 0 would raise an empty error in Scilab.
+  ::Scierror(code != 0 ? code : 999, "%s", msg.c_str());
+}
+
+host::SciErr from_scilab(const ::SciErr& e) {
+  host::SciErr out{};
+  out.iErr = e.iErr;
+  out.iMsgCount = e.iMsgCount;
+  for (int k = 0; k < 5; ++k) out.pstMsg[k] = e.pstMsg[k];
+  return out;
+}
+
+int check_count(int code, const char* what, const char* fname, int count, int lo, int hi) {
+  if (count >= lo && count <= hi) return 1;
+  char buf[256];
+  if (lo == hi)
+    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d expected.\n", fname,
+                  what, lo);
+  else
+    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d to %d expected.\n",
+                  fname, what, lo, hi);
+  raise_error(code, buf);
+  return 0;
+}
+
+}  // namespace
+
+int sci_gateway(char* fname, CommandFunction f) {
+  f(fname);
+  return 0;
+}
+
+int checkrhs_(const char* fname, int* iMin, int* iMax, unsigned long) {
+  return check_count(77, "input", fname, com_.rhs, *iMin, *iMax);
+}
+
+int checklhs_(const char* fname, int* iMin, int* iMax, unsigned long) {
+  return check_count(78, "output", fname, com_.lhs, *iMin, *iMax);
+}
+
+SciErr getVarAddressFromPosition(void*, int iVar, int** piAddress) {
+  return from_scilab(::getVarAddressFromPosition(g_call.ctx, iVar, piAddress));
+}
+
+int isSparseType(void*, int* piAddress) { return ::isSparseType(g_call.ctx, piAddress); }
+
+int isDoubleType(void*, int* piAddress) { return ::isDoubleType(g_call.ctx, piAddress); }
+
+int isVarComplex(void*, int* piAddress) { return ::isVarComplex(g_call.ctx, piAddress); }
+
+SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
+                       int** piNbItemRow, int** piColPos, double** pdblReal) {
+  // A complex sparse matrix is a sparse type but has no real-only form.
+  if (::isVarComplex(g_call.ctx, piAddress)) {
+    host::SciErr e{};
+    e.iErr = 204;
+    e.iMsgCount = 1;
+    static char msg[] = "the sparse matrix must be real";
+    e.pstMsg[0] = msg;
+    return e;
+  }
+  *piNbItemRow = nullptr;
+  *piColPos = nullptr;
+  *pdblReal = nullptr;
+  ::SciErr e = ::getSparseMatrix(g_call.ctx, piAddress, piRows, piCols, piNbItem, piNbItemRow,
+                                 piColPos, pdblReal);
+  // Scilab 6 hands out fresh copies; they live until the command returns.
+  if (*piNbItemRow != nullptr) g_call.borrowed.push_back(*piNbItemRow);
+  if (*piColPos != nullptr) g_call.borrowed.push_back(*piColPos);
+  if (*pdblReal != nullptr) g_call.borrowed.push_back(*pdblReal);
+  return from_scilab(e);
+}
+
+SciErr getVarDimension(void*, int* piAddress, int* piRows, int* piCols) {
+  return from_scilab(::getVarDimension(g_call.ctx, piAddress, piRows, piCols));
+}
+
+SciErr getMatrixOfDouble(void*, int* piAddress, int* piRows, int* piCols, double** pdblReal) {
+  if (::isVarComplex(g_call.ctx, piAddress)) {
+    host::SciErr e{};
+    e.iErr = 204;
+    e.iMsgCount = 1;
+    static char msg[] = "the matrix must be real";
+    e.pstMsg[0] = msg;
+    return e;
+  }
+  return from_scilab(::getMatrixOfDouble(g_call.ctx, piAddress, piRows, piCols, pdblReal));
+}
+
+int getScalarDouble(void*, int* piAddress, double* pdblReal) {
+  return ::getScalarDouble(g_call.ctx, piAddress, pdblReal);
+}
+
+SciErr createMatrixOfDouble(void*, int iVar, int iRows, int iCols, const double* pdblReal) {
+  return from_scilab(::createMatrixOfDouble(g_call.ctx, iVar, iRows, iCols, pdblReal));
+}
+
+int createScalarDouble(void*, int iVar, double dblValue) {
+  return ::createScalarDouble(g_call.ctx, iVar, dblValue);
+}
+
+int printError(SciErr* err, int) {
+  if (err == nullptr || err->iErr == 0) return 0;
+  // Scilab's printError does not raise; the command must still fail visibly.
+  std::string msg;
+  for (int k = 0; k < err->iMsgCount && k < 5; ++k) {
+    if (err->pstMsg[k] == nullptr) continue;
+    if (!msg.empty()) msg += "\n";
+    msg += err->pstMsg[k];
+  }
+  const char* name = (pvApiCtx != nullptr) ? static_cast<StrCtx*>(pvApiCtx)->pstName : nullptr;
+  raise_error(err->iErr, std::string(name != nullptr ? name : "vantra") + ": " + msg + "\n");
+  return 0;
+}
+
+int Scierror(int iv, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string msg = vformat(fmt, ap);
+  va_end(ap);
+  raise_error(iv, msg);
+  return 0;
+}
+
+void sciprint(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string msg = vformat(fmt, ap);
+  va_end(ap);
+  ::sciprint("%s", msg.c_str());
+}
+
+void* MyHeapAlloc(std::size_t size, const char*, int) { return std::malloc(size); }
+
+namespace {
+
+template <int Row>
+int run_command(char* fname, void* ctx) {
+  g_call = Call{};
+  g_call.ctx = ctx;
+  com_.fin = Row;
+  com_.rhs = nbInputArgument(ctx);
+  // A statement-level call reports 0 outputs; the classic host counted it as 1.
+  int lhs = nbOutputArgument(ctx);
+  com_.lhs = lhs < 1 ? 1 : lhs;
+  for (int& p : intersci_.lhsvar) p = 0;
+
+  vantra::TerminateHook previous = vantra::set_terminate_hook(vantra::throw_on_terminate);
+  try {
+    vantragate_();
+  } catch (const vantra::FatalExit&) {
+    // The library has reported the error already (or printed it).
+    raise_error(999, std::string(fname) + ": the computation was stopped by an internal error.\n");
+  } catch (const std::bad_alloc&) {
+    raise_error(112, std::string(fname) + ": No more memory.\n");
+  } catch (...) {
+    raise_error(999, std::string(fname) + ": unexpected internal error.\n");
+  }
+  vantra::set_terminate_hook(previous);
+
+  for (void* p : g_call.borrowed) std::free(p);
+  g_call.borrowed.clear();
+
+  if (g_call.failed) return 0;
+  for (int k = 0; k < com_.lhs && k < kMaxOutputs; ++k) {
+    if (intersci_.lhsvar[k] <= 0) break;
+    AssignOutputVariable(ctx, k + 1) = intersci_.lhsvar[k];
+  }
+  ReturnArguments(ctx);
+  return 0;
+}
+
+struct Registration {
+  const wchar_t* name;
+  OLDGW_FUNC function;
+};
+
+const Registration kCommands[] = {
+    {L"vantra_gmresba", &run_command<1>},     {L"vantra_gmresab", &run_command<2>},
+    {L"vantra_rifgmresba", &run_command<3>},  {L"vantra_rifgmresab", &run_command<4>},
+    {L"vantra_grevgmresba", &run_command<5>}, {L"vantra_grevgmresab", &run_command<6>},
+    {L"vantra_nrsorgmresba", &run_command<7>},
+};
+
+}  // namespace
+}  // namespace host
+
+// Called by addinter once per command name; registers that command.
+extern "C" __attribute__((visibility("default"))) int vantra_scilab_entry(wchar_t* name) {
+  for (const host::Registration& r : host::kCommands) {
+    if (name != nullptr && std::wcscmp(name, r.name) == 0) {
+      addCStackFunction(r.name, r.function, L"vantra_scilab_entry");
+      return 0;
+    }
+  }
+  return 1;
+}
