@@ -1,0 +1,20 @@
+// Builds the vantra toolbox with CMake (libraries, the Scilab module and the
+// message catalogues): exec builder.sce from Scilab, then exec loader.sce.
+function vantra_build_toolbox()
+    root = get_absolute_file_path("builder.sce");
+    build = root + "build";
+    commands = ["cmake -S """ + root + """ -B """ + build + """ -DCMAKE_BUILD_TYPE=Release";
+                "cmake --build """ + build + """ -j 4"];
+    for k = 1:size(commands, "*")
+        mprintf("%s\n", commands(k));
+        [out, status] = unix_g(commands(k) + " 2>&1");
+        mprintf("%s\n", out);
+        if status <> 0 then
+            error(msprintf("vantra: build step failed (%d): %s\n", status, commands(k)));
+        end
+    end
+    mprintf("vantra: built; exec(""%sloader.sce"", -1) loads the toolbox.\n", root);
+endfunction
+
+vantra_build_toolbox();
+clear vantra_build_toolbox;

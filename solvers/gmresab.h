@@ -1,0 +1,186 @@
+// Restarted AB-GMRES for min ||b - A x||_2, A of size m x n (any shape).
+//
+// Right preconditioning: with an n x m map B, GMRES minimises ||r0 - A B u||
+// over the Krylov space K_k(A B, r0) in the m-dimensional space and returns
+// x = x0 + B u. Plain instance: B = A^T; preconditioned instances: B z =
+// M.Bsolve(C, z) with C the compressed-column form of A. A restart hands the
+// iterate of the finished cycle to the next one as its x0; the basis and the
+// rotations start afresh.
+//
+// Every step forms the candidate iterate and tests its true residual:
+//
+//     stop when  rho = ||b - A (x + B u)||_2 / nb  <  tol,
+//     nb = ||b||_2  (1.0 when ||b||_2 = 0).
+//
+// Outcomes (return value, iterations, tol, x):
+//   initial rho < tol        0, 0,         initial rho,            x unchanged
+//   converged in step j      0, j,         rho of that step,       x + B u
+//   converged at cycle end   0, j,         rho of the new iterate, updated
+//   breakdown in step j      1, j,         rho before that step,   x of the cycle start
+//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure)
+//   limit exhausted          1, limit + 1, rho of the last cycle end, last iterate
+//     (a limit below 1 gives 1 and the initial rho with x unchanged)
+//   restart < 1              1, 1,         initial rho,            x unchanged
+//     (a cycle could take no step; checked after the initial test)
+// time receives the elapsed seconds of the call, read from a millisecond clock
+// (0.0 on the first exit of the preconditioned template).
+//
+// Each step costs two products with A, two applications of B, one Update and
+// i + 1 dot products.
+#ifndef VANTRA_SOLVERS_GMRESAB_H
+#define VANTRA_SOLVERS_GMRESAB_H
+
+#include <cmath>
+#include <vector>
+
+#include "mv/mv.h"
+#include "solvers/givens.h"
+#include "solvers/gmres_common.h"
+#include "sparse/vantramat.h"
+
+namespace vantra {
+namespace gmres_detail {
+
+// The AB-GMRES loop over a map applyB (z -> B z).
+//   in:  A, b, applyB, restart, iterations (limit), tol
+//   out: x, iterations, tol, time
+//   work: H ((restart + 1) x restart, supplied by the caller)
+template <class Matrix, class Vector, class Map, class HMatrix, class Real>
+int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
+             int restart, int& iterations, Real& tol, Real& time, long long t0,
+             bool untimed_first_exit) {
+  const int limit = iterations;
+  const int m = b.size();
+
+  // r = b - A x; beta = ||r||; rho = beta / nb.
+  Vector r = b - A * x;
+  Real beta = norm(r);
+  Real nb = norm(b);
+  if (nb == 0.0) nb = 1.0;
+  Real rho = beta / nb;
+
+  if (rho < tol) {
+    tol = rho;
+    iterations = 0;
+    time = untimed_first_exit ? 0.0 : seconds_since(t0);
+    return 0;
+  }
+  if (restart < 1) {
+    tol = rho;
+    iterations = 1;
+    time = seconds_since(t0);
+    return 1;
+  }
+
+  // Work storage of the call. The basis grows only as far as the steps go, so
+  // a long restart length costs memory only for the vectors actually used.
+  const int kcap = cycle_capacity(restart, limit);
+  Vector s(kcap + 1, 0.0), cs(kcap + 1, 0.0), sn(kcap + 1, 0.0);
+  Vector u(m, 0.0);         // u = V y of the current step
+  Vector xc(x);             // candidate iterate x + B u
+  Vector w;
+  std::vector<Vector> v;
+  v.reserve(static_cast<std::size_t>(kcap) + 1);
+
+  long long j = 1;
+  while (j <= limit) {
+    // v_0 = r / beta; s = beta e_1.
+    if (v.empty()) v.emplace_back(m, 0.0);
+    const Real inv_beta = 1.0 / beta;
+    for (int k = 0; k < m; ++k) v[0][k] = r[k] * inv_beta;
+    s = 0.0;
+    s[0] = beta;
+
+    for (int i = 0; i < restart && j <= limit; ++i, ++j) {
+      // w = A (B v_i)
+      w = A * applyB(v[i]);
+
+      // Modified Gram-Schmidt against v_0 .. v_i.
+      for (int l = 0; l <= i; ++l) {
+        const Real h = dot(w, v[l]);
+        H(l, i) = h;
+        const Vector& vl = v[l];
+        for (int k = 0; k < m; ++k) w[k] = w[k] - h * vl[k];
+      }
+      H(i + 1, i) = norm(w);
+
+      if (std::fabs(H(i + 1, i)) < 1e-15) {
+        tol = rho;
+        iterations = clamp_count(j);
+        time = seconds_since(t0);
+        return 1;
+      }
+
+      // v_{i+1} = w / H(i+1, i)
+      if (static_cast<int>(v.size()) < i + 2) v.emplace_back(m, 0.0);
+      const Real inv_h = 1.0 / H(i + 1, i);
+      Vector& vn = v[i + 1];
+      for (int k = 0; k < m; ++k) vn[k] = w[k] * inv_h;
+
+      // Rotate the new column and the right-hand side.
+      for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
+      GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+      ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+      ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
+
+      // Candidate iterate xc = x + B u and its true residual.
+      Update(u, i, H, s, v.data());
+      const Vector Bu = applyB(u);
+      for (int k = 0; k < static_cast<int>(xc.size()); ++k) xc[k] = x[k] + Bu[k];
+      r = b - A * xc;
+      rho = norm(r) / nb;
+
+      if (rho < tol) {
+        x = xc;
+        tol = rho;
+        iterations = clamp_count(j);
+        time = seconds_since(t0);
+        return 0;
+      }
+    }
+
+    // End of the cycle (at least one step was taken): x = x + B u with u of
+    // the last step. The candidate of that step is exactly this iterate and
+    // r = b - A xc its residual, so neither is formed again.
+    x = xc;
+    beta = norm(r);
+    rho = beta / nb;
+    if (rho < tol) {
+      tol = rho;
+      iterations = clamp_count(j);
+      time = seconds_since(t0);
+      return 0;
+    }
+  }
+
+  tol = rho;
+  iterations = clamp_count(j);
+  time = seconds_since(t0);
+  return 1;
+}
+
+}  // namespace gmres_detail
+}  // namespace vantra
+
+// Plain AB-GMRES: B = A^T.
+template <class Matrix, class Vector, class HMatrix, class Real>
+int GMRESAB(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
+            int& iterations, Real& tol, Real& time) {
+  const long long t0 = vantra::gmres_detail::millisecond_clock();
+  const vantra::gmres_detail::TransposeMap<Matrix> applyB{A};
+  return vantra::gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0,
+                                        false);
+}
+
+// Preconditioned AB-GMRES: B z = M.Bsolve(C, z), C = A in compressed columns.
+template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
+int GMRESAB(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
+            int& restart, int& iterations, Real& tol, Real& time) {
+  const long long t0 = vantra::gmres_detail::millisecond_clock();
+  const CompCol_Mat_double C(A);
+  const vantra::gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
+  return vantra::gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0,
+                                        true);
+}
+
+#endif

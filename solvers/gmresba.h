@@ -1,0 +1,182 @@
+// Restarted BA-GMRES for min ||b - A x||_2, A of size m x n (any shape).
+//
+// Left preconditioning: with an n x m map B, GMRES is applied to the square
+// system B A x = B b in the n-dimensional space. Plain instance: B = A^T (the
+// normal equations, solved without forming A^T A); preconditioned instances:
+// B z = M.Bsolve(C, z) with C the compressed-column form of A. A restart hands
+// the iterate of the finished cycle to the next one as its x0; the basis and
+// the rotations start afresh.
+//
+// Inside a cycle the test uses the residual estimate of the rotations, and the
+// true preconditioned residual is formed only at the end of a cycle:
+//
+//     step i:      stop when  rho = |s_{i+1}| / nb  <  tol
+//     cycle end:   stop when  rho = ||B (b - A x)||_2 / nb  <  tol
+//     nb = ||B b||_2  (1.0 when ||B b||_2 = 0).
+//
+// Outcomes (return value, iterations, tol, x):
+//   initial rho < tol        0, 0,         initial rho,                x unchanged
+//   converged in step j      0, j,         rotation estimate,          x + V y
+//   converged at cycle end   0, j,         true rho of the new iterate, updated
+//   breakdown in step j      1, j,         last rho computed,          x of the cycle start
+//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure)
+//   limit exhausted          1, limit + 1, rho of the last cycle end,  last iterate
+//     (a limit below 1 gives 1 and the initial rho with x unchanged)
+//   restart < 1              1, 1,         initial rho,                x unchanged
+//     (a cycle could take no step; checked after the initial test)
+// time receives the elapsed seconds of the call on every exit, read from a
+// millisecond clock.
+//
+// Each step costs one product with A, one application of B and i + 1 dot
+// products; B b is applied once per call.
+#ifndef VANTRA_SOLVERS_GMRESBA_H
+#define VANTRA_SOLVERS_GMRESBA_H
+
+#include <cmath>
+#include <vector>
+
+#include "mv/mv.h"
+#include "solvers/givens.h"
+#include "solvers/gmres_common.h"
+#include "sparse/vantramat.h"
+
+namespace vantra {
+namespace gmres_detail {
+
+// The BA-GMRES loop over a map applyB (z -> B z).
+//   in:  A, b, applyB, restart, iterations (limit), tol
+//   out: x, iterations, tol, time
+//   work: H ((restart + 1) x restart, supplied by the caller)
+template <class Matrix, class Vector, class Map, class HMatrix, class Real>
+int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
+             int restart, int& iterations, Real& tol, Real& time, long long t0) {
+  const int limit = iterations;
+  const int n = x.size();
+
+  // r = B (b - A x); beta = ||r||; nb = ||B b||; rho = beta / nb.
+  Vector r = applyB(b - A * x);
+  Real beta = norm(r);
+  Real nb = norm(applyB(b));
+  if (nb == 0.0) nb = 1.0;
+  Real rho = beta / nb;
+
+  if (rho < tol) {
+    tol = rho;
+    iterations = 0;
+    time = seconds_since(t0);
+    return 0;
+  }
+  if (restart < 1) {
+    tol = rho;
+    iterations = 1;
+    time = seconds_since(t0);
+    return 1;
+  }
+
+  // Work storage of the call. The basis grows only as far as the steps go, so
+  // a long restart length costs memory only for the vectors actually used.
+  const int kcap = cycle_capacity(restart, limit);
+  Vector s(kcap + 1, 0.0), cs(kcap + 1, 0.0), sn(kcap + 1, 0.0);
+  Vector z(n, 0.0);  // z = V y
+  Vector w;
+  std::vector<Vector> v;
+  v.reserve(static_cast<std::size_t>(kcap) + 1);
+
+  long long j = 1;
+  while (j <= limit) {
+    // v_0 = r / beta; s = beta e_1.
+    if (v.empty()) v.emplace_back(n, 0.0);
+    const Real inv_beta = 1.0 / beta;
+    for (int k = 0; k < n; ++k) v[0][k] = r[k] * inv_beta;
+    s = 0.0;
+    s[0] = beta;
+
+    int i = 0;
+    for (; i < restart && j <= limit; ++i, ++j) {
+      // w = B (A v_i)
+      w = applyB(A * v[i]);
+
+      // Modified Gram-Schmidt against v_0 .. v_i.
+      for (int l = 0; l <= i; ++l) {
+        const Real h = dot(w, v[l]);
+        H(l, i) = h;
+        const Vector& vl = v[l];
+        for (int k = 0; k < n; ++k) w[k] = w[k] - h * vl[k];
+      }
+      H(i + 1, i) = norm(w);
+
+      if (std::fabs(H(i + 1, i)) < 1e-15) {
+        tol = rho;
+        iterations = clamp_count(j);
+        time = seconds_since(t0);
+        return 1;
+      }
+
+      // v_{i+1} = w / H(i+1, i)
+      if (static_cast<int>(v.size()) < i + 2) v.emplace_back(n, 0.0);
+      const Real inv_h = 1.0 / H(i + 1, i);
+      Vector& vn = v[i + 1];
+      for (int k = 0; k < n; ++k) vn[k] = w[k] * inv_h;
+
+      // Rotate the new column and the right-hand side.
+      for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
+      GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+      ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+      ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
+
+      // Residual estimate of the rotations.
+      rho = std::fabs(s[i + 1]) / nb;
+      if (rho < tol) {
+        Update(z, i, H, s, v.data());
+        x += z;
+        tol = rho;
+        iterations = clamp_count(j);
+        time = seconds_since(t0);
+        return 0;
+      }
+    }
+
+    // End of the cycle (i >= 1 steps were taken): x = x + V y and the true
+    // preconditioned residual of the new iterate.
+    Update(z, i - 1, H, s, v.data());
+    x += z;
+    r = applyB(b - A * x);
+    beta = norm(r);
+    rho = beta / nb;
+    if (rho < tol) {
+      tol = rho;
+      iterations = clamp_count(j);
+      time = seconds_since(t0);
+      return 0;
+    }
+  }
+
+  tol = rho;
+  iterations = clamp_count(j);
+  time = seconds_since(t0);
+  return 1;
+}
+
+}  // namespace gmres_detail
+}  // namespace vantra
+
+// Plain BA-GMRES: B = A^T.
+template <class Matrix, class Vector, class HMatrix, class Real>
+int GMRESBA(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
+            int& iterations, Real& tol, Real& time) {
+  const long long t0 = vantra::gmres_detail::millisecond_clock();
+  const vantra::gmres_detail::TransposeMap<Matrix> applyB{A};
+  return vantra::gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0);
+}
+
+// Preconditioned BA-GMRES: B z = M.Bsolve(C, z), C = A in compressed columns.
+template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
+int GMRESBA(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
+            int& restart, int& iterations, Real& tol, Real& time) {
+  const long long t0 = vantra::gmres_detail::millisecond_clock();
+  const CompCol_Mat_double C(A);
+  const vantra::gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
+  return vantra::gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0);
+}
+
+#endif

@@ -1,0 +1,69 @@
+// CompCol_Mat_double: real sparse matrix in compressed-column storage.
+// Column j owns positions col_ptr(j) .. col_ptr(j+1)-1 of val and row_ind;
+// indices count from 0 and col_ptr(0) = 0.
+#ifndef VANTRA_SPARSE_COMPCOL_DOUBLE_H
+#define VANTRA_SPARSE_COMPCOL_DOUBLE_H
+
+#include <ostream>
+
+#include "mv/mv_vector_double.h"
+#include "mv/mv_vector_int.h"
+
+class CompRow_Mat_double;
+class Coord_Mat_double;
+
+class CompCol_Mat_double {
+ public:
+  CompCol_Mat_double();
+  CompCol_Mat_double(const CompCol_Mat_double& S);
+  CompCol_Mat_double(CompCol_Mat_double&& S) noexcept;
+  // Conversions (counting sort; the source is not changed).
+  CompCol_Mat_double(const CompRow_Mat_double& R);
+  CompCol_Mat_double(const Coord_Mat_double& C);
+  // Copies nz values, nz row indices and N + 1 column pointers.
+  CompCol_Mat_double(int M, int N, int nz, const double* val, const int* r, const int* c,
+                     int base = 0);
+  // Copies of the three vectors, whatever their sizes.
+  CompCol_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
+                     const MV_Vector_int& c, int base = 0);
+  ~CompCol_Mat_double();
+
+  double& val(int i) { return val_(i); }
+  const double& val(int i) const { return val_(i); }
+  int& row_ind(int i) { return rowind_(i); }
+  const int& row_ind(int i) const { return rowind_(i); }
+  int& col_ptr(int i) { return colptr_(i); }
+  const int& col_ptr(int i) const { return colptr_(i); }
+
+  int dim(int i) const { return i == 0 ? dim_[0] : dim_[1]; }
+  int size(int i) const { return dim(i); }
+  int NumNonzeros() const { return nz_; }
+  int base() const { return base_; }
+
+  CompCol_Mat_double& operator=(const CompCol_Mat_double& C);
+  CompCol_Mat_double& operator=(CompCol_Mat_double&& C) noexcept;
+  CompCol_Mat_double& newsize(int M, int N, int nz);
+
+  // Value at (i, j), 0.0 for a structural zero; outside the matrix: fatal.
+  double operator()(int i, int j) const;
+  // Stored value at (i, j); an unstored or outside element is fatal.
+  double& set(int i, int j);
+
+  // A*x (x of size N) and A^T*x (x of size M).
+  MV_Vector_double operator*(const MV_Vector_double& x) const;
+  MV_Vector_double trans_mult(const MV_Vector_double& x) const;
+
+ private:
+  MV_Vector_double val_;    // nz values, column by column
+  MV_Vector_int rowind_;    // row index of each value
+  MV_Vector_int colptr_;    // N + 1 column pointers
+  int base_;
+  int nz_;
+  int dim_[2];
+};
+
+// One line per stored entry, 1-based "row col value", column by column; a
+// corner line "M N 0" when nothing is stored at (M-1, N-1).
+std::ostream& operator<<(std::ostream& s, const CompCol_Mat_double& A);
+
+#endif

@@ -1,0 +1,85 @@
+// Products A*x and A^T*x of the three matrix classes, one kernel call each
+// (n = 1, alpha = beta = 1 onto a zeroed result). The matrices hold 0-based
+// indices, so the dense vector a kernel addresses through them is passed from
+// its element 1; the other one from element 0.
+#include "sparse/compcol_double.h"
+#include "sparse/comprow_double.h"
+#include "sparse/coord_double.h"
+#include "sparse/sparse_detail.h"
+#include "spblas/vantra_fatal.h"
+#include "spblas/vantrablas.h"
+
+using vantra::sparse_detail::from_element_one;
+
+namespace {
+
+const int kOne = 1;
+const double kUnit = 1.0;
+const int kGeneral[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+const int kNoTrans = 0;
+const int kTrans = 1;
+
+// The kernels accept a work array and never read it; none is allocated.
+double* const kNoWork = nullptr;
+
+}  // namespace
+
+// y = A x: scatter of x over the columns.
+MV_Vector_double CompCol_Mat_double::operator*(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != N) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
+  MV_Vector_double result(M, 0.0);
+  dcscmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), rowind_.data(),
+          colptr_.data(), x.data(), &N, &kUnit, from_element_one(result.data()), &M, kNoWork, &M);
+  return result;
+}
+
+// y = A^T x: gather of x into each column's entry.
+MV_Vector_double CompCol_Mat_double::trans_mult(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != M) vantra::fatal("Error in CompCol TransMatvec -- incompatible dimensions.\n");
+  MV_Vector_double result(N, 0.0);
+  dcscmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), rowind_.data(), colptr_.data(),
+          from_element_one(x.data()), &M, &kUnit, result.data(), &N, kNoWork, &N);
+  return result;
+}
+
+// y = A x: gather over the rows.
+MV_Vector_double CompRow_Mat_double::operator*(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != N) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
+  MV_Vector_double result(M, 0.0);
+  dcsrmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), colind_.data(),
+          rowptr_.data(), from_element_one(x.data()), &N, &kUnit, result.data(), &M, kNoWork, &M);
+  return result;
+}
+
+// y = A^T x: scatter of x over the rows.
+MV_Vector_double CompRow_Mat_double::trans_mult(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != M) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
+  MV_Vector_double result(N, 0.0);
+  dcsrmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), colind_.data(), rowptr_.data(),
+          x.data(), &M, &kUnit, from_element_one(result.data()), &N, kNoWork, &N);
+  return result;
+}
+
+MV_Vector_double Coord_Mat_double::operator*(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != N) vantra::fatal("Error in Coord Matvec -- incompatible dimensions.\n");
+  MV_Vector_double result(M, 0.0);
+  dcoomm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), rowind_.data(),
+          colind_.data(), &nz_, from_element_one(x.data()), &N, &kUnit,
+          from_element_one(result.data()), &M, kNoWork, &M);
+  return result;
+}
+
+MV_Vector_double Coord_Mat_double::trans_mult(const MV_Vector_double& x) const {
+  const int M = dim_[0], N = dim_[1];
+  if (x.size() != M) vantra::fatal("Error in Coord trans_mult -- incompatible dimensions.\n");
+  MV_Vector_double result(N, 0.0);
+  dcoomm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), rowind_.data(), colind_.data(),
+          &nz_, from_element_one(x.data()), &M, &kUnit, from_element_one(result.data()), &N,
+          kNoWork, &N);
+  return result;
+}

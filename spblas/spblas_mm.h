@@ -1,0 +1,161 @@
+// Internal building blocks of the multiply kernels
+//   C <- alpha*op(A)*B + beta*C
+// shared by the coordinate, compressed-column and compressed-row families and
+// by both precisions. Index values are 1-based positions into the dense block
+// they address; pointer arrays carry their own base pntr[0]. Offsets into B
+// and C are 64-bit. B and C must not overlap.
+#ifndef VANTRA_SPBLAS_SPBLAS_MM_H
+#define VANTRA_SPBLAS_SPBLAS_MM_H
+
+#include <cstdint>
+
+#include "spblas/vantra_fatal.h"
+
+namespace vantra {
+namespace spblas {
+
+inline void check_general(const int* descra) {
+  if (descra[0] != 0) vantra::fatal("Must have general matrix\n");
+}
+
+inline bool is_transposed(int transa) { return transa == 1 || transa == 2; }
+
+// Offset of column j of a block with leading dimension ld; column 0 is at 0
+// whatever ld holds, so with n = 1 the leading dimension is never used.
+inline std::int64_t column_offset(int ld, int j) {
+  return static_cast<std::int64_t>(ld) * static_cast<std::int64_t>(j);
+}
+
+// Offset of the element that the 1-based index value r designates.
+inline std::int64_t one_based(int r) { return static_cast<std::int64_t>(r) - 1; }
+
+// C <- beta*C on the m x n block: beta = 1 leaves it, beta = 0 writes zeros
+// without reading, otherwise every entry is multiplied.
+template <class Real>
+void scale_output(int m, int n, Real beta, Real* c, int ldc) {
+  if (beta == Real(1) || m <= 0 || n <= 0) return;
+  for (int j = 0; j < n; j++) {
+    Real* cj = c + column_offset(ldc, j);
+    if (beta == Real(0)) {
+      for (int i = 0; i < m; i++) cj[i] = Real(0);
+    } else {
+      for (int i = 0; i < m; i++) cj[i] *= beta;
+    }
+  }
+}
+
+// Coordinate accumulation on one column: C(r_t) += alpha*val[t]*B(s_t),
+// t = 0 .. nnz-1. The term is b*val for alpha = 1 and (b*alpha)*val otherwise.
+template <class Real, bool UnitAlpha>
+void coo_column(Real alpha, const Real* val, const int* rside, const int* sside, int nnz,
+                const Real* b, Real* c) {
+  for (int t = 0; t < nnz; t++) {
+    const Real bb = b[one_based(sside[t])];
+    const Real bv = UnitAlpha ? bb : bb * alpha;
+    c[one_based(rside[t])] += bv * val[t];
+  }
+}
+
+// Scatter accumulation on one column: for outer entry i, C(indx(p)) +=
+// alpha*val(p)*b[i] over its positions p in storage order.
+template <class Real, bool UnitAlpha>
+void scatter_column(int count, Real alpha, const Real* val, const int* indx, const int* pntr,
+                    const Real* b, Real* c) {
+  if (count <= 0) return;  // pntr is not read
+  const std::int64_t base = pntr[0];
+  for (int i = 0; i < count; i++) {
+    const Real bv = UnitAlpha ? b[i] : b[i] * alpha;
+    const std::int64_t end = pntr[i + 1] - base;
+    for (std::int64_t p = pntr[i] - base; p < end; p++) c[one_based(indx[p])] += bv * val[p];
+  }
+}
+
+// Gather accumulation on one column: c[i] += alpha*val(p)*B(indx(p)) over the
+// positions p of outer entry i in storage order. The running sum starts from
+// c[i] and adds one term at a time, exactly as storing after every term.
+template <class Real, bool UnitAlpha>
+void gather_column(int count, Real alpha, const Real* val, const int* indx, const int* pntr,
+                   const Real* b, Real* c) {
+  if (count <= 0) return;  // pntr is not read
+  const std::int64_t base = pntr[0];
+  for (int i = 0; i < count; i++) {
+    const std::int64_t end = pntr[i + 1] - base;
+    Real s = c[i];
+    for (std::int64_t p = pntr[i] - base; p < end; p++) {
+      const Real bb = b[one_based(indx[p])];
+      const Real bv = UnitAlpha ? bb : bb * alpha;
+      s += bv * val[p];
+    }
+    c[i] = s;
+  }
+}
+
+// Runs one per-column accumulation over the n columns of B and C.
+template <class Real, class Column>
+void over_columns(int n, const Real* b, int ldb, Real* c, int ldc, Column column) {
+  if (n == 1) {
+    column(b, c);
+    return;
+  }
+  for (int j = 0; j < n; j++) column(b + column_offset(ldb, j), c + column_offset(ldc, j));
+}
+
+enum class Storage { Coo, Csc, Csr };
+
+// The whole kernel for compressed storage (csc / csr).
+template <class Real, Storage S>
+void compressed_mm(int transa, int m, int n, int k, Real alpha, const int* descra,
+                   const Real* val, const int* indx, const int* pntr, const Real* b, int ldb,
+                   Real beta, Real* c, int ldc) {
+  check_general(descra);
+  scale_output(m, n, beta, c, ldc);
+  if (alpha == Real(0)) return;
+  // csr with op(A) = A and csc with op(A) = A^T gather over m outer entries;
+  // the other two scatter over k.
+  const bool gather = (S == Storage::Csr) != is_transposed(transa);
+  if (gather) {
+    if (alpha == Real(1))
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        gather_column<Real, true>(m, alpha, val, indx, pntr, bj, cj);
+      });
+    else
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        gather_column<Real, false>(m, alpha, val, indx, pntr, bj, cj);
+      });
+  } else {
+    if (alpha == Real(1))
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        scatter_column<Real, true>(k, alpha, val, indx, pntr, bj, cj);
+      });
+    else
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        scatter_column<Real, false>(k, alpha, val, indx, pntr, bj, cj);
+      });
+  }
+}
+
+// The whole kernel for coordinate storage.
+template <class Real>
+void coordinate_mm(int transa, int m, int n, Real alpha, const int* descra, const Real* val,
+                   const int* indx, const int* jndx, int nnz, const Real* b, int ldb, Real beta,
+                   Real* c, int ldc) {
+  check_general(descra);
+  scale_output(m, n, beta, c, ldc);
+  if (alpha == Real(0)) return;
+  const bool trans = is_transposed(transa);
+  const int* rside = trans ? jndx : indx;  // indexes C
+  const int* sside = trans ? indx : jndx;  // indexes B
+  if (alpha == Real(1))
+    over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+      coo_column<Real, true>(alpha, val, rside, sside, nnz, bj, cj);
+    });
+  else
+    over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+      coo_column<Real, false>(alpha, val, rside, sside, nnz, bj, cj);
+    });
+}
+
+}  // namespace spblas
+}  // namespace vantra
+
+#endif

@@ -1,0 +1,329 @@
+// vantra_grevgmresba (row 5) and vantra_grevgmresab (row 6) through the
+// in-process host: defaults, ranges, the stop at the first column of C, a C
+// without columns, and solutions judged against a dense minimum-norm
+// reference, including rank-deficient real matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/sim/host_sim.h"
+#include "sparse/iohb.h"
+#include "tests/grev/grev_support.h"
+
+namespace {
+
+namespace sim = host::sim;
+using grev_test::Triplets;
+
+constexpr int kBA = 5;
+constexpr int kAB = 6;
+
+sim::Variable host_sparse(const Triplets& t) { return sim::sparse_from_triplets(t.m, t.n, t.r, t.c, t.v); }
+
+std::vector<double> times(const Triplets& t, const std::vector<double>& x) {
+  std::vector<double> y(static_cast<std::size_t>(t.m), 0.0);
+  for (std::size_t k = 0; k < t.v.size(); ++k) y[t.r[k]] += t.v[k] * x[t.c[k]];
+  return y;
+}
+std::vector<double> trans_times(const Triplets& t, const std::vector<double>& y) {
+  std::vector<double> x(static_cast<std::size_t>(t.n), 0.0);
+  for (std::size_t k = 0; k < t.v.size(); ++k) x[t.c[k]] += t.v[k] * y[t.r[k]];
+  return x;
+}
+
+// Runs a command; expects success and three results.
+struct Solved {
+  std::vector<double> x;
+  double iterations = 0, residual = 0;
+  std::string console;
+};
+Solved run(int row, const std::vector<sim::Variable>& inputs) {
+  sim::reset();
+  sim::set_inputs(inputs);
+  const sim::CallResult r = sim::call(row, 3);
+  Solved s;
+  EXPECT_FALSE(r.failed) << r.error_message;
+  if (r.failed || r.outputs.size() != 3) {
+    ADD_FAILURE() << "no results";
+    return s;
+  }
+  s.x = r.outputs[0].values;
+  s.iterations = r.outputs[1].values.at(0);
+  s.residual = r.outputs[2].values.at(0);
+  s.console = r.console;
+  return s;
+}
+
+// A 6 x 4 full-rank matrix and a consistent right-hand side.
+Triplets small_tall() {
+  Triplets t;
+  t.m = 6;
+  t.n = 4;
+  const double a[6][4] = {{2, 0, 1, 0}, {0, 1, 0, 0}, {1, 0, 3, 1}, {0, 2, 0, 1}, {0, 0, 1, 4}, {1, 1, 0, 0}};
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (a[i][j] != 0.0) t.add(i, j, a[i][j]);
+  return t;
+}
+
+// Leaving the optional inputs out (or giving []) selects droptol 0.001,
+// deptol 1e-6, restart and limit min(m, n) and tol 1e-6.
+TEST(GrevCommands, AbsentOptionalInputsSelectTheDefaults) {
+  const std::uint32_t seed = 99u;
+  std::printf("seed %u\n", seed);
+  const Triplets t = grev_test::random_sparse(40, 25, 3, seed);
+  const std::vector<double> b(40, 1.0);
+  for (int row : {kBA, kAB}) {
+    const Solved a = run(row, {host_sparse(t), sim::dense(40, 1, b)});
+    const Solved e = run(row, {host_sparse(t), sim::dense(40, 1, b), sim::empty_matrix(), sim::empty_matrix(),
+                               sim::empty_matrix(), sim::empty_matrix(), sim::empty_matrix()});
+    const Solved x = run(row, {host_sparse(t), sim::dense(40, 1, b), sim::scalar(0.001), sim::scalar(1e-6),
+                               sim::scalar(25), sim::scalar(25), sim::scalar(1e-6)});
+    EXPECT_EQ(a.x, x.x);
+    EXPECT_EQ(e.x, x.x);
+    EXPECT_EQ(a.iterations, x.iterations);
+    EXPECT_EQ(a.residual, x.residual);
+  }
+}
+
+// An inexact preconditioner (droptol 0.5) on a small consistent tall system:
+// both commands recover the solution. (With an exact one the Krylov space is
+// invariant after one step, which the solvers report as a breakdown.)
+TEST(GrevCommands, SolveASmallTallSystem) {
+  const Triplets t = small_tall();
+  const std::vector<double> xs = {1, -2, 0.5, 3};
+  const std::vector<double> b = times(t, xs);
+  for (int row : {kBA, kAB}) {
+    const Solved s = run(row, {host_sparse(t), sim::dense(6, 1, b), sim::scalar(0.5)});
+    ASSERT_EQ(s.x.size(), 4u);
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(s.x[j], xs[j], 1e-5) << row;
+    EXPECT_LT(s.residual, 1e-6);
+    EXPECT_EQ(s.console, "");
+  }
+}
+
+TEST(GrevCommands, WideMatrixGivesTheMinimumNormSolution) {
+  const Triplets t = small_tall().transposed();  // 4 x 6, full row rank
+  const std::vector<double> b = {1, 2, -1, 0.5};
+  const std::vector<double> ref = grev_test::min_norm_solution(t, b, 1e-12);
+  for (int row : {kBA, kAB}) {
+    const Solved s = run(row, {host_sparse(t), sim::dense(4, 1, b), sim::scalar(0.5)});
+    ASSERT_EQ(s.x.size(), 6u);
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(s.x[j], ref[j], 1e-6) << row << " " << j;
+  }
+}
+
+TEST(GrevCommands, HostMatrixReadsBackUnchanged) {
+  const Triplets t = small_tall();
+  const sim::Variable A = host_sparse(t);
+  sim::reset();
+  sim::set_inputs({A, sim::dense(6, 1, std::vector<double>(6, 1.0))});
+  sim::call(kBA, 1);
+  EXPECT_EQ(sim::variable(1)->col_pos, A.col_pos);
+  sim::set_inputs({A, sim::dense(6, 1, std::vector<double>(6, 1.0)), sim::scalar(1.5)});
+  EXPECT_TRUE(sim::call(kAB, 1).failed);
+  EXPECT_EQ(sim::variable(1)->col_pos, A.col_pos);
+}
+
+// Refused arguments: position, code and text.
+struct Refusal {
+  int pos;
+  double value;
+  const char* message;
+};
+class GrevRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(GrevRefusal, NamesThePositionAndTheBound) {
+  const Refusal c = GetParam();
+  const Triplets t = small_tall();
+  for (int row : {kBA, kAB}) {
+    std::vector<sim::Variable> in = {host_sparse(t), sim::dense(6, 1, std::vector<double>(6, 1.0))};
+    while (static_cast<int>(in.size()) < c.pos - 1) in.push_back(sim::empty_matrix());
+    in.push_back(sim::scalar(c.value));
+    sim::reset();
+    sim::set_inputs(in);
+    const sim::CallResult r = sim::call(row, 3);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error_code, 204);
+    const std::string name = row == kBA ? "vantra_grevgmresba" : "vantra_grevgmresab";
+    EXPECT_EQ(r.error_message, name + c.message);
+    EXPECT_TRUE(r.outputs.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, GrevRefusal,
+    ::testing::Values(Refusal{3, 1.5, ": Wrong value for input argument #3: Must be < 1.000000.\n"},
+                      Refusal{3, -0.5, ": Wrong value for input argument #3: Must be > 0.000000.\n"},
+                      Refusal{4, 2.0, ": Wrong value for input argument #4: Must be < 1.000000.\n"},
+                      Refusal{5, 0.0, ": Wrong value for input argument #5: Must be > 0.\n"},
+                      Refusal{6, -1.0, ": Wrong value for input argument #6: Must be > 0.\n"},
+                      Refusal{7, 2.0, ": Wrong value for input argument #7: Must be < 1.000000.\n"}));
+
+TEST(GrevCommands, TooManyInputsAreRefusedByTheCountCheck) {
+  const Triplets t = small_tall();
+  std::vector<sim::Variable> in = {host_sparse(t), sim::dense(6, 1, std::vector<double>(6, 1.0))};
+  for (int k = 0; k < 6; ++k) in.push_back(sim::empty_matrix());
+  sim::reset();
+  sim::set_inputs(in);
+  const sim::CallResult r = sim::call(kBA, 1);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.error_code, 77);
+}
+
+TEST(GrevCommands, ZeroFirstColumnOrRowEndsWithoutResults) {
+  // Tall: column 1 of A is zero. Wide: row 1 of A (column 1 of C = A^T) is zero.
+  Triplets tall = small_tall();
+  Triplets cut;
+  cut.m = tall.m;
+  cut.n = tall.n;
+  for (std::size_t k = 0; k < tall.v.size(); ++k)
+    if (tall.c[k] != 0) cut.add(tall.r[k], tall.c[k], tall.v[k]);
+  const Triplets wide = cut.transposed();
+  struct Case {
+    Triplets A;
+    const char* what;
+  };
+  for (const Case& c : {Case{cut, "column"}, Case{wide, "row"}}) {
+    for (int row : {kBA, kAB}) {
+      sim::reset();
+      sim::set_inputs({host_sparse(c.A), sim::dense(c.A.m, 1, std::vector<double>(c.A.m, 1.0))});
+      const sim::CallResult r = sim::call(row, 3);
+      EXPECT_TRUE(r.failed);
+      EXPECT_EQ(r.error_code, 204);
+      const std::string name = row == kBA ? "vantra_grevgmresba" : "vantra_grevgmresab";
+      EXPECT_EQ(r.error_message, name + ": preconditioning process breaks down because " + c.what +
+                                     " 1 of input 1 is zero or nearly zero \n");
+      EXPECT_TRUE(r.outputs.empty());
+    }
+  }
+}
+
+TEST(GrevCommands, NoColumnOfCGivesZeroSolutionWithoutWarning) {
+  // A with no column (3 x 0) and A with no row (0 x 3, so C = A^T has none).
+  struct Case {
+    int m, n;
+  };
+  for (const Case c : {Case{3, 0}, Case{0, 3}}) {
+    for (int row : {kBA, kAB}) {
+      Triplets t;
+      t.m = c.m;
+      t.n = c.n;
+      const Solved s = run(row, {host_sparse(t), sim::dense(c.m, 1, std::vector<double>(c.m, 1.0))});
+      EXPECT_EQ(s.x, std::vector<double>(c.n, 0.0));
+      EXPECT_EQ(s.iterations, 0.0);
+      EXPECT_EQ(s.residual, 0.0);
+      EXPECT_EQ(s.console, "");
+    }
+  }
+}
+
+TEST(GrevCommands, ZeroTolerancesAreAcceptedAndLimitZeroWarns) {
+  const Triplets t = small_tall();
+  const std::vector<double> b(6, 1.0);
+  const Solved ok = run(kBA, {host_sparse(t), sim::dense(6, 1, b), sim::scalar(0.0), sim::scalar(0.0)});
+  EXPECT_EQ(ok.x.size(), 4u);
+  const Solved none = run(kAB, {host_sparse(t), sim::dense(6, 1, b), sim::empty_matrix(), sim::empty_matrix(),
+                                sim::empty_matrix(), sim::scalar(0.0)});
+  EXPECT_EQ(none.x, std::vector<double>(4, 0.0));
+  EXPECT_EQ(none.iterations, 1.0);
+  EXPECT_EQ(none.console, "vantra_grevgmresab: Warning :\nAlgorithm did not converge.\n");
+}
+
+// ---- real matrices against the dense minimum-norm solution -------------------
+
+bool load(const std::string& rel, Triplets* t) {
+  const std::string path = std::string(VANTRA_DATA_DIR) + "/" + rel;
+  if (rel.size() > 4 && rel.substr(rel.size() - 4) == ".mtx") return grev_test::read_matrix_market(path, t);
+  std::FILE* probe = std::fopen(path.c_str(), "r");
+  if (probe == nullptr) return false;
+  std::fclose(probe);
+  int M = 0, N = 0, nz = 0;
+  int *cp = nullptr, *ri = nullptr;
+  double* val = nullptr;
+  readHB_newmat_double(path.c_str(), &M, &N, &nz, &cp, &ri, &val);
+  *t = Triplets{};
+  t->m = M;
+  t->n = N;
+  for (int j = 0; j < N; ++j)
+    for (int p = cp[j]; p < cp[j + 1]; ++p) t->add(ri[p], j, val[p]);
+  std::free(cp);
+  std::free(ri);
+  std::free(val);
+  return true;
+}
+
+// BA-GMRES gets an inconsistent right-hand side (or the file's own) and is
+// judged by the normal-equations residual; AB-GMRES, whose test is the
+// residual b - A x itself, gets a consistent one. Both are compared with the
+// dense minimum-norm solution.
+struct RealCase {
+  const char* file;
+  const char* rhs;  // "" : b = A xs (+ a component outside the range for BA)
+  bool ab;          // also AB-GMRES (whose Krylov space of dimension <= rank may
+                    // become invariant before the residual test is met)
+};
+class GrevRealMatrix : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {
+  const RealCase c = GetParam();
+  Triplets t;
+  if (!load(c.file, &t)) GTEST_SKIP() << "data file " << c.file << " not found";
+  const std::uint32_t seed = 2024u;
+  std::printf("seed %u\n", seed);
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  std::vector<double> xs(static_cast<std::size_t>(t.n));
+  for (double& v : xs) v = d(gen);
+  const std::vector<double> consistent = times(t, xs);
+  std::vector<double> inconsistent = consistent;
+  if (c.rhs[0] != '\0') {
+    if (!grev_test::read_matrix_market_vector(std::string(VANTRA_DATA_DIR) + "/" + c.rhs, &inconsistent))
+      GTEST_SKIP() << "right-hand side " << c.rhs << " not found";
+  } else {
+    for (double& v : inconsistent) v += 1e-2 * d(gen);
+  }
+  const double tol = 1e-10;
+  for (int row : {kBA, kAB}) {
+    if (row == kAB && !c.ab) continue;
+    const std::vector<double>& b = row == kBA ? inconsistent : consistent;
+    const std::vector<double> ref = grev_test::min_norm_solution(t, b, 1e-10);
+    ASSERT_FALSE(ref.empty());
+    const Solved s = run(row, {host_sparse(t), sim::dense(t.m, 1, b), sim::empty_matrix(), sim::empty_matrix(),
+                               sim::empty_matrix(), sim::scalar(3000), sim::scalar(tol)});
+    ASSERT_EQ(s.x.size(), ref.size());
+    std::vector<double> r = times(t, s.x);
+    for (std::size_t k = 0; k < r.size(); ++k) r[k] = b[k] - r[k];
+    const double res = grev_test::norm2(r) / grev_test::norm2(b);
+    const double nres = grev_test::norm2(trans_times(t, r)) / grev_test::norm2(trans_times(t, b));
+    std::vector<double> e(ref.size());
+    for (std::size_t k = 0; k < e.size(); ++k) e[k] = s.x[k] - ref[k];
+    const double err = grev_test::norm2(e) / grev_test::norm2(ref);
+    std::printf("%s row %d: iterations %.0f, ||r||/||b|| = %.2e, ||A^T r||/||A^T b|| = %.2e, "
+                "||x - x+||/||x+|| = %.2e\n",
+                c.file, row, s.iterations, res, nres, err);
+    // BA: normal-equations residual below 1e4 tol (its own test is on the
+    // preconditioned residual); AB: residual below 10 tol. Distance to the
+    // minimum-norm solution below 1e-3 (ill-conditioned data).
+    if (row == kBA)
+      EXPECT_LT(nres, 1e4 * tol);
+    else
+      EXPECT_LT(res, 10 * tol);
+    EXPECT_LT(err, 1e-3) << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, GrevRealMatrix,
+                         ::testing::Values(RealCase{"mm/well1033.mtx", "mm/well1033_rhs1.mtx", true},
+                                           RealCase{"mm/ash219.mtx", "", true},
+                                           RealCase{"mm/abb313.mtx", "", true},
+                                           RealCase{"mm/lp_share1b.mtx", "", true},
+                                           RealCase{"hb/beacxc.rra", "", false}));
+
+}  // namespace

@@ -1,0 +1,84 @@
+// vantra-solve: solves a sparse least-squares problem with the vantra commands,
+// called through the gateway on the in-process host, and reports the runs.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tools/vantra-solve/default_problem.h"
+#include "tools/vantra-solve/matrix_input.h"
+#include "tools/vantra-solve/mm_reader.h"
+#include "tools/vantra-solve/mm_writer.h"
+#include "tools/vantra-solve/options.h"
+#include "tools/vantra-solve/report.h"
+#include "tools/vantra-solve/run.h"
+#include "tools/vantra-solve/solve_input.h"
+
+namespace {
+
+constexpr int kExitCommandError = 1;
+constexpr int kExitUsage = 2;
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "vantra-solve: %s\n", what.c_str());
+  return kExitUsage;
+}
+
+int run(const std::vector<std::string>& args) {
+  using namespace vantra_solve;
+  Options opt;
+  std::string error;
+  if (!parse_options(args, opt, error)) return usage_error(error);
+  if (opt.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+
+  Problem problem;
+  if (opt.matrix_path.empty()) {
+    problem = default_problem();
+  } else if (!load_matrix(opt.matrix_path, problem, error)) {
+    return usage_error(error);
+  }
+  DenseMatrix rhs;
+  if (!opt.rhs_path.empty() && !read_mm_dense_file(opt.rhs_path, rhs, error)) return usage_error(error);
+  const SolveInput input = make_solve_input(problem, opt.rhs_path.empty() ? nullptr : &rhs);
+
+  const std::vector<const Method*> chosen = selected_methods(opt);
+  if (!opt.json) {
+    std::printf("problem: %s\nb: %s\n", problem.title.c_str(), input.b_source.c_str());
+    std::printf("%s\n", table_header().c_str());
+  }
+  std::fflush(stdout);
+
+  int status = 0;
+  std::string write_error;
+  for (const Method* m : chosen) {
+    const RunResult r = run_method(*m, input, opt);
+    std::printf("%s\n", (opt.json ? json_line(r, input.a) : table_row(r, input.a)).c_str());
+    std::fflush(stdout);
+    if (!r.available && chosen.size() == 1) {
+      std::fprintf(stderr, "vantra-solve: vantra_%s is not built in this build\n", m->name);
+      status = kExitCommandError;
+    }
+    if (r.failed) status = kExitCommandError;  // the host has put the message on stderr
+    if (!opt.x_file.empty() && r.available && !r.failed && write_error.empty()) {
+      const std::string path = chosen.size() == 1 ? opt.x_file : per_method_path(opt.x_file, m->name);
+      write_mm_array(path, r.x, std::string("x computed by vantra_") + m->name, write_error);
+    }
+  }
+  if (!write_error.empty()) return usage_error(write_error);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return run(args);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "vantra-solve: out of memory while preparing the problem\n");
+    return kExitUsage;
+  }
+}

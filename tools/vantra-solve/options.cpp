@@ -1,0 +1,183 @@
+// Parsing and checking of the command line, and the help text.
+#include "tools/vantra-solve/options.h"
+
+#include <cstdlib>
+
+#include "tools/vantra-solve/default_problem.h"
+
+namespace vantra_solve {
+namespace {
+
+bool parse_number(const std::string& text, ArgValue& v) {
+  if (text == "[]") {
+    v.given = true;
+    v.empty = true;
+    return true;
+  }
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double d = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return false;
+  v.given = true;
+  v.empty = false;
+  v.value = d;
+  return true;
+}
+
+int arg_by_option(const std::string& opt) {
+  for (int k = 0; k < kArgCount; ++k)
+    if (opt == option_name(static_cast<Arg>(k))) return k;
+  return -1;
+}
+
+}  // namespace
+
+bool parse_options(const std::vector<std::string>& argv, Options& out, std::string& error) {
+  out = Options();
+  std::vector<std::string> positional;
+  bool only_positional = false;
+  for (std::size_t i = 0; i < argv.size(); ++i) {
+    std::string a = argv[i];
+    if (only_positional || a.size() < 2 || a[0] != '-' || a == "-") {
+      positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      only_positional = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      out.help = true;
+      continue;
+    }
+    if (a == "--json") {
+      out.json = true;
+      continue;
+    }
+    // Options with a value: "--opt value" or "--opt=value".
+    std::string value;
+    bool have_value = false;
+    const std::size_t eq = a.find('=');
+    if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      have_value = true;
+    }
+    const int k = arg_by_option(a);
+    if (a != "--method" && a != "--x" && k < 0) {
+      error = "unknown option '" + argv[i] + "' (see --help)";
+      return false;
+    }
+    if (!have_value) {
+      if (i + 1 >= argv.size()) {
+        error = "option " + a + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (a == "--method") {
+      if (value != "all" && find_method(value) == nullptr) {
+        std::string names;
+        for (const Method& m : methods()) names += std::string(names.empty() ? "" : ", ") + m.name;
+        error = "unknown method '" + value + "' (one of " + names + ", all)";
+        return false;
+      }
+      out.method = value;
+    } else if (a == "--x") {
+      if (value.empty()) {
+        error = "option --x needs a file name";
+        return false;
+      }
+      out.x_file = value;
+    } else if (!parse_number(value, out.args[k])) {
+      error = "option " + a + ": '" + value + "' is not a number (or [] for the default)";
+      return false;
+    }
+  }
+  if (positional.size() > 2) {
+    error = "too many file arguments (expected at most MATRIX and RHS)";
+    return false;
+  }
+  if (!positional.empty()) out.matrix_path = positional[0];
+  if (positional.size() > 1) out.rhs_path = positional[1];
+
+  // An option must be an argument of the chosen method (of some method for "all").
+  const std::vector<const Method*> chosen = selected_methods(out);
+  for (int k = 0; k < kArgCount; ++k) {
+    if (!out.args[k].given) continue;
+    bool used = false;
+    for (const Method* m : chosen) used = used || takes(*m, static_cast<Arg>(k));
+    if (!used) {
+      const Method& m = *chosen.front();
+      std::string list;
+      for (Arg a : m.args) list += std::string(list.empty() ? "" : ", ") + option_name(a);
+      error = std::string("option ") + option_name(static_cast<Arg>(k)) + " is no argument of vantra_" +
+              m.name + " (it takes " + list + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<const Method*> selected_methods(const Options& o) {
+  std::vector<const Method*> out;
+  if (o.method == "all") {
+    for (const Method& m : methods()) out.push_back(&m);
+  } else {
+    out.push_back(find_method(o.method));
+  }
+  return out;
+}
+
+std::string usage_text() {
+  std::string s;
+  s += "usage: vantra-solve [options] [MATRIX [RHS]]\n";
+  s += "\n";
+  s += "Solves min ||b - A x||_2 with the vantra commands, run through the gateway exactly as\n";
+  s += "a host user would run them, and reports iterations, residuals and times.\n";
+  s += "\n";
+  s += "  MATRIX   A as a Matrix Market coordinate file (real, integer or pattern; general,\n";
+  s += "           symmetric or skew-symmetric; repeated entries are summed) or a\n";
+  s += "           Harwell-Boeing file (.rra, .rua, .rsa, .psa, ...; when this build reads them).\n";
+  s += "           Without MATRIX: the embedded problem, a ";
+  s += default_problem_description();
+  s += ".\n";
+  s += "  RHS      b as a Matrix Market array or coordinate file. Without RHS: the\n";
+  s += "           Harwell-Boeing file's first right-hand side if it has one, else\n";
+  s += "           b = A*(1,...,1)' + delta with delta_i = 0.001*((7919*i mod 13) - 6),\n";
+  s += "           i = 0..m-1, which makes a tall problem inconsistent.\n";
+  s += "\n";
+  s += "options:\n";
+  s += "  --method NAME  gmresba, gmresab, rifgmresba, rifgmresab, grevgmresba, grevgmresab,\n";
+  s += "                 nrsorgmresba, or all (default): every command, one row each;\n";
+  s += "                 a command missing from this build is reported as unavailable\n";
+  s += "  --restart R    restart length            (gmres*, rifgmres*, grevgmres*)\n";
+  s += "  --maxit K      iteration limit           (all)\n";
+  s += "  --tol T        tolerance                 (all)\n";
+  s += "  --droptol D    drop tolerance            (rifgmres*, grevgmres*)\n";
+  s += "  --deptol E     dependence tolerance      (grevgmres*)\n";
+  s += "  --omega W      relaxation parameter      (nrsorgmresba)\n";
+  s += "  --nin S        inner sweeps              (nrsorgmresba)\n";
+  s += "                 Values are passed to the command unchanged, so its own checks\n";
+  s += "                 apply; [] passes the empty matrix (the command's default). An\n";
+  s += "                 option placed after an absent one in a command's argument order\n";
+  s += "                 gets [] in the absent one's place. With one method, an option\n";
+  s += "                 it does not take is an error; with all, it is ignored where it\n";
+  s += "                 does not apply.\n";
+  s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";
+  s += "                 name before its extension, x.mtx -> x_gmresba.mtx)\n";
+  s += "  --json         one JSON object per method per line instead of the table\n";
+  s += "  -h, --help     this text\n";
+  s += "\n";
+  s += "JSON fields: method, available, m, n, nnz, iterations, residual (result 3; for\n";
+  s += "nrsorgmresba the last computed entry of the history), relres = ||b-Ax||/||b||,\n";
+  s += "nrel = ||A'(b-Ax)||/||A'b|| (recomputed from x), seconds (wall time of the command),\n";
+  s += "converged (no non-convergence warning), warning (console text or null), error\n";
+  s += "({code, message} or null). Numbers that are not finite are written as null.\n";
+  s += "\n";
+  s += "exit status: 0 success (also when a solver did not converge), 1 a command reported an\n";
+  s += "error or the one method asked for is not built, 2 bad options or unreadable files.\n";
+  return s;
+}
+
+}  // namespace vantra_solve

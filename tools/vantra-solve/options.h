@@ -1,0 +1,44 @@
+// Command line of vantra-solve:
+//   vantra-solve [options] [MATRIX [RHS]]
+#ifndef VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
+#define VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
+
+#include <string>
+#include <vector>
+
+#include "tools/vantra-solve/methods.h"
+
+namespace vantra_solve {
+
+// An optional argument as given: absent, [] (the empty matrix), or a number.
+// Numbers are passed on as they are (2.5, inf, nan included), so the
+// command's own checks judge them.
+struct ArgValue {
+  bool given = false;
+  bool empty = false;
+  double value = 0.0;
+};
+
+struct Options {
+  std::string method = "all";  // a method name or "all"
+  ArgValue args[kArgCount];
+  std::string x_file;  // --x
+  bool json = false;
+  bool help = false;
+  std::string matrix_path;  // empty: the embedded problem
+  std::string rhs_path;     // empty: from the matrix file, or b = A 1 + delta
+};
+
+// Returns true and fills `out`, or false with a one-line reason in `error`.
+// Checks the option syntax and that every given option is an argument of the
+// chosen method (with "all": of at least one method).
+bool parse_options(const std::vector<std::string>& argv, Options& out, std::string& error);
+
+// The methods to run: one, or all seven in table order.
+std::vector<const Method*> selected_methods(const Options& o);
+
+std::string usage_text();
+
+}  // namespace vantra_solve
+
+#endif

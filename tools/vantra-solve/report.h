@@ -1,0 +1,25 @@
+// Output of the runs: one JSON object per line, or a readable table.
+#ifndef VANTRA_TOOLS_VANTRA_SOLVE_REPORT_H
+#define VANTRA_TOOLS_VANTRA_SOLVE_REPORT_H
+
+#include <string>
+
+#include "tools/vantra-solve/run.h"
+#include "tools/vantra-solve/sparse_rows.h"
+
+namespace vantra_solve {
+
+// {"method": ..., "available": ..., "m": ..., "n": ..., "nnz": ..., "iterations": ...,
+//  "residual": ..., "relres": ..., "nrel": ..., "seconds": ..., "converged": ...,
+//  "warning": ..., "error": {"code": ..., "message": ...} or null}, no line break.
+std::string json_line(const RunResult& r, const SparseRows& a);
+
+// JSON string literal of arbitrary bytes (control characters escaped).
+std::string json_string(const std::string& s);
+
+std::string table_header();
+std::string table_row(const RunResult& r, const SparseRows& a);
+
+}  // namespace vantra_solve
+
+#endif
