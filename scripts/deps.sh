@@ -17,3 +17,9 @@ if ((${#missing[@]})); then
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+# The French catalogue is tested in Scilab under the fr_FR locale.
+if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]] && command -v localedef >/dev/null 2>&1; then
+  if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+    localedef -i fr_FR -f UTF-8 fr_FR.UTF-8 || echo "warning: could not generate the fr_FR.UTF-8 locale"
+  fi
+fi

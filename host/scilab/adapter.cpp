@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host_api.h"
+#include "host/message_format.h"
 #include "spblas/vantra_fatal.h"
 
 extern "C" {
@@ -47,18 +48,6 @@ struct Call {
 };
 Call g_call;
 
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len < 0) return std::string();
-  std::string out(static_cast<std::size_t>(len) + 1, '\0');
-  std::vsnprintf(&out[0], out.size(), fmt, ap);
-  out.resize(static_cast<std::size_t>(len));
-  return out;
-}
-
 void raise_error(int code, const std::string& msg) {
   if (g_call.failed) return;  // one error per call: the first one counts
   g_call.failed = true;
@@ -76,14 +65,7 @@ host::SciErr from_scilab(const ::SciErr& e) {
 
 int check_count(int code, const char* what, const char* fname, int count, int lo, int hi) {
   if (count >= lo && count <= hi) return 1;
-  char buf[256];
-  if (lo == hi)
-    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d expected.\n", fname,
-                  what, lo);
-  else
-    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d to %d expected.\n",
-                  fname, what, lo, hi);
-  raise_error(code, buf);
+  raise_error(code, count_message(fname, what, lo, hi));
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "host/message_format.h"
 
 namespace host {
 
@@ -33,18 +34,6 @@ struct State {
 State& state() {
   static State s;
   return s;
-}
-
-std::string vformat(const char* fmt, va_list ap) {
-  va_list copy;
-  va_copy(copy, ap);
-  int len = std::vsnprintf(nullptr, 0, fmt, copy);
-  va_end(copy);
-  if (len < 0) return std::string();
-  std::string out(static_cast<std::size_t>(len) + 1, '\0');
-  std::vsnprintf(&out[0], out.size(), fmt, ap);
-  out.resize(static_cast<std::size_t>(len));
-  return out;
 }
 
 void raise(int code, const std::string& msg) {
@@ -210,10 +199,7 @@ int sci_gateway(char* fname, CommandFunction f) {
 namespace {
 int check_count(int code, const char* what, const char* fname, int count, int lo, int hi) {
   if (count >= lo && count <= hi) return 1;
-  if (lo == hi)
-    Scierror(code, "%s: Wrong number of %s argument(s): %d expected.\n", fname, what, lo);
-  else
-    Scierror(code, "%s: Wrong number of %s argument(s): %d to %d expected.\n", fname, what, lo, hi);
+  sim::raise(code, count_message(fname, what, lo, hi));
   return 0;
 }
 }  // namespace
@@ -324,7 +310,7 @@ int printError(SciErr* err, int) {
 int Scierror(int iv, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::string msg = sim::vformat(fmt, ap);
+  std::string msg = vformat(fmt, ap);
   va_end(ap);
   sim::raise(iv, msg);
   return 0;
@@ -333,7 +319,7 @@ int Scierror(int iv, const char* fmt, ...) {
 void sciprint(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  state().console += sim::vformat(fmt, ap);
+  state().console += vformat(fmt, ap);
   va_end(ap);
 }
 
