@@ -121,6 +121,7 @@ int nrsorgmresba(char* fname) {
   // Column form of A: counts per column, pointers, then a stable fill by rows,
   // so that the entries of each column come in increasing row order.
   const long long n1 = static_cast<long long>(n) + 1;
+  if (nnz == INT_MAX) throw std::bad_alloc();  // 1-based pointers end at nnz + 1
   vantra::MallocArray<int> count;
   vantra::MallocArray<int> jp;
   vantra::MallocArray<int> ia;
@@ -164,8 +165,7 @@ int nrsorgmresba(char* fname) {
       host::Scierror(204, _("%s: ||aj|| = zero at j = %d\n"), fname, bad_column);
       return 0;
     }
-    const bool rhs_nonzero =
-        vantra::nrsor::normal_rhs(n, ac.get(), ia.get(), jp.get(), b, w.get());
+    const bool rhs_nonzero = vantra::nrsor::normal_rhs(n, ac.get(), ia.get(), jp.get(), b, w.get());
     for (int j = 0; j < n; ++j) x[j] = 0.0;
     if (rhs_nonzero) vantra_warningNonconvergence(fname);
     hand_results(rhs, lhs, n, x.get(), 0, 0, nullptr);
@@ -195,9 +195,9 @@ int nrsorgmresba(char* fname) {
     if (!alloc_doubles(fname, n, w)) return 0;
     ReservedDoubles y(maxit);
 
-    bagmres_(&m, &n, &nnz, ac.get(), ia.get(), jp.get(), val, col, row_ptr, b, &nin, &maxit,
-             &tol, &omega, x.get(), resnorm.get(), &iter, &flag, &tinner, &touter, H.get(),
-             V.get(), dinv.get(), cs.get(), g.get(), r.get(), sn.get(), w.get(), y.get());
+    bagmres_(&m, &n, &nnz, ac.get(), ia.get(), jp.get(), val, col, row_ptr, b, &nin, &maxit, &tol,
+             &omega, x.get(), resnorm.get(), &iter, &flag, &tinner, &touter, H.get(), V.get(),
+             dinv.get(), cs.get(), g.get(), r.get(), sn.get(), w.get(), y.get());
   }
 
   if (flag == 2) {

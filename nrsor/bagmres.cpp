@@ -149,9 +149,9 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
                          const int* IA, const int* JP, const double* AR, const int* JA,
                          const int* IP, const double* b, const int* nin, const int* maxit,
                          const double* tol, const double* omega, double* x, double* resnorm,
-                         int* iter, int* flag, double* tinner, double* touter, double* H,
-                         double* V, double* dinv, double* cs, double* g, double* r, double* sn,
-                         double* w, double* y) {
+                         int* iter, int* flag, double* tinner, double* touter, double* H, double* V,
+                         double* dinv, double* cs, double* g, double* r, double* sn, double* w,
+                         double* y) {
   CpuClock clock{tinner, touter, cpu_seconds()};
   const SparseForms A{*m, *n, AC, IA, JP, AR, JA, IP};
   const Index nn = A.n;

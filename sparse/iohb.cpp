@@ -411,9 +411,9 @@ void write_matrix(const char* path, int M, int N, int nz, const int* colptr, con
 
   const i64 npointers = std::max<i64>(i64(N) + 1, 0);
   const i64 nentries = std::max(nz, 0);
-  // Right-hand sides are written only when they hold values; line 5 without
-  // any right-hand-side line would be read back as a pointer line.
-  const i64 nrhsvalues = (nrhs > 0 && M > 0) ? i64(M) * nrhs : 0;
+  // Right-hand sides are written only when there are values to write; line 5
+  // without any right-hand-side line would be read back as a pointer line.
+  const i64 nrhsvalues = (nrhs > 0 && M > 0 && rhs != nullptr) ? i64(M) * nrhs : 0;
   const i64 ptrcrd = lines_for(npointers, 8);
   const i64 indcrd = lines_for(nentries, 8);
   const i64 valcrd = lines_for(nentries, 4);

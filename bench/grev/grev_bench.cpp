@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,9 @@ Triplets banded(int n, unsigned seed) {
   return t;
 }
 
+constexpr rlim_t kChildSeconds = 120;
+constexpr rlim_t kChildBytes = rlim_t{12} << 30;
+
 // Runs f in a child; returns its output line and peak resident size (kB).
 template <class F>
 std::string in_child(F f, long* peak_kb) {
@@ -104,7 +109,18 @@ std::string in_child(F f, long* peak_kb) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
-    const std::string line = f();
+    // A measurement gets kChildSeconds of CPU time and kChildBytes of
+    // address space; beyond that the construction throws bad_alloc.
+    struct rlimit cpu = {kChildSeconds, kChildSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+    struct rlimit as = {kChildBytes, kChildBytes};
+    setrlimit(RLIMIT_AS, &as);
+    std::string line;
+    try {
+      line = f();
+    } catch (const std::bad_alloc&) {
+      line = "out-of-memory(limit " + std::to_string(kChildBytes >> 30) + " GiB)";
+    }
     const ssize_t w = write(fd[1], line.data(), line.size());
     (void)w;
     close(fd[1]);
@@ -120,7 +136,10 @@ std::string in_child(F f, long* peak_kb) {
   struct rusage u;
   wait4(pid, &status, 0, &u);
   *peak_kb = u.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out = "child failed";
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+    out = "cpu-limit(" + std::to_string(kChildSeconds) + " s)";
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    out = "child failed";
   return out;
 }
 

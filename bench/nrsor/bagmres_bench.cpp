@@ -25,6 +25,9 @@ namespace {
 
 using namespace nrsor_test;
 
+// A memory run that takes longer than this is stopped and reported as such.
+constexpr unsigned kChildSeconds = 60;
+
 long max_rss_kib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -77,12 +80,13 @@ void bench_matrix(const std::string& path, std::ofstream& out) {
     o.tol = 0.0;
     o.maxit = k;
     const Timed t = timed_run(f, b, o);
-    std::snprintf(line, sizeof line,
-                  "{\"bench\":\"iterations\",\"matrix\":\"%s\",\"m\":%d,\"n\":%d,\"nnz\":%d,"
-                  "\"maxit\":%d,\"flag\":%d,\"iter\":%d,\"seconds\":%.6f,\"seconds_per_iteration\":%.3e,"
-                  "\"cpu_inner\":%.6f,\"cpu_outer\":%.6f}",
-                  name.c_str(), a.m, a.n, f.nnz, k, t.run.flag, t.run.iter, t.wall, t.wall / k,
-                  t.run.tinner, t.run.touter);
+    std::snprintf(
+        line, sizeof line,
+        "{\"bench\":\"iterations\",\"matrix\":\"%s\",\"m\":%d,\"n\":%d,\"nnz\":%d,"
+        "\"maxit\":%d,\"flag\":%d,\"iter\":%d,\"seconds\":%.6f,\"seconds_per_iteration\":%.3e,"
+        "\"cpu_inner\":%.6f,\"cpu_outer\":%.6f}",
+        name.c_str(), a.m, a.n, f.nnz, k, t.run.flag, t.run.iter, t.wall, t.wall / k, t.run.tinner,
+        t.run.touter);
     emit(out, line);
   }
 
@@ -105,16 +109,17 @@ void bench_matrix(const std::string& path, std::ofstream& out) {
 
   // Peak memory of the command with the default maxit = min(m, n): one child
   // process per tolerance, so that each maxrss is its own.
-  const double committed_mib = 8.0 *
-                               (static_cast<double>(kmin) * (kmin + 1.0) +
-                                (kmin + 1.0) * static_cast<double>(a.n)) /
-                               (1024.0 * 1024.0);
-  for (double tol : {1e-2, 1e-4, 1e-6, 1e-8}) {
+  const double committed_mib =
+      8.0 * (static_cast<double>(kmin) * (kmin + 1.0) + (kmin + 1.0) * static_cast<double>(a.n)) /
+      (1024.0 * 1024.0);
+  // tol = 0 runs all maxit iterations: the committed memory of the worst case.
+  for (double tol : {1e-2, 1e-4, 1e-8, 1e-14, 0.0}) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return;
     const pid_t pid = fork();
     if (pid == 0) {
       close(pipefd[0]);
+      alarm(kChildSeconds);
       host::sim::reset();
       host::sim::set_inputs({host::sim::sparse_from_triplets(a.m, a.n, a.row, a.col, a.val),
                              host::sim::dense(a.m, 1, b), host::sim::empty_matrix(),
@@ -145,7 +150,15 @@ void bench_matrix(const std::string& path, std::ofstream& out) {
     close(pipefd[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!got.empty()) emit(out, got);
+    if (!got.empty()) {
+      emit(out, got);
+    } else {
+      std::snprintf(line, sizeof line,
+                    "{\"bench\":\"memory\",\"matrix\":\"%s\",\"maxit\":%d,\"tol\":%.0e,"
+                    "\"error\":\"no result within %u s\"}",
+                    name.c_str(), kmin, tol, kChildSeconds);
+      emit(out, line);
+    }
   }
 }
 
@@ -155,8 +168,10 @@ int main(int argc, char** argv) {
   std::string out_path = "nrsor_bench.json";
   std::vector<std::string> matrices;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out_path = argv[++i];
-    else matrices.emplace_back(argv[i]);
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+      out_path = argv[++i];
+    else
+      matrices.emplace_back(argv[i]);
   }
   if (matrices.empty()) {
     // the most stored entries, and the largest dimensions

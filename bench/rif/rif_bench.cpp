@@ -5,7 +5,11 @@
 // with --out FILE, to FILE.
 //
 //   rif_bench [--out FILE] [--sizes 10000,100000,1000000] [--no-solve] [--no-oracle]
+//             [--budget-gb 8] [--time-limit 300]   (per factorisation, run in a child)
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -134,7 +139,7 @@ FactorRun run_factor(const CompCol_Mat_double& C, double droptol, bool keep) {
   return r;
 }
 
-void factor_row(const std::string& name, const Csc& A, double droptol, bool oracle) {
+void factor_row_body(const std::string& name, const Csc& A, double droptol, bool oracle) {
   const Csc C = A.m < A.n ? rif_data::transpose(A) : A;
   const CompCol_Mat_double Cm = rif_data::to_compcol(C);
   const double triangle_mb = static_cast<double>(C.n) * (C.n + 1) / 2 * 8 / 1048576.0;
@@ -156,6 +161,39 @@ void factor_row(const std::string& name, const Csc& A, double droptol, bool orac
   const double stored_mb = (12.0 * static_cast<double>(C.val.size()) + 4.0 * (C.n + 1)) / 1048576.0;
   emit(fmt("factor\t%s\t%d\t%d\t%zu\t%g\t%d\t%.4f\t%.2f\t%.2f\t%d\t%s\n", name.c_str(), C.m, C.n,
            C.val.size(), droptol, f.breakdown, f.seconds, f.peak_mb, stored_mb, f.znz, o.c_str()));
+}
+
+// Each factorisation runs in a child process with an address-space budget and
+// a time limit, so that a matrix whose factor cannot fit (a dense Z) is
+// reported instead of taking the machine down.
+int g_budget_gb = 8;
+int g_time_limit = 300;
+
+void factor_row(const std::string& name, const Csc& A, double droptol, bool oracle) {
+  std::fflush(stdout);
+  if (g_out) std::fflush(g_out);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    rlimit lim;
+    lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(g_budget_gb) << 30;
+    setrlimit(RLIMIT_AS, &lim);
+    alarm(static_cast<unsigned>(g_time_limit));
+    try {
+      factor_row_body(name, A, droptol, oracle);
+    } catch (const std::bad_alloc&) {
+      emit(fmt("factor\t%s\t%d\t%d\t%zu\t%g\tout_of_memory(%d GB budget)\n", name.c_str(), A.m,
+               A.n, A.val.size(), droptol, g_budget_gb));
+    }
+    std::fflush(stdout);
+    if (g_out) std::fflush(g_out);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status))
+    emit(fmt("factor\t%s\t%d\t%d\t%zu\t%g\t%s\n", name.c_str(), A.m, A.n, A.val.size(), droptol,
+             WTERMSIG(status) == SIGALRM ? fmt("timeout(%d s)", g_time_limit).c_str()
+                                         : fmt("signal %d", WTERMSIG(status)).c_str()));
 }
 
 bool read_hb(const std::string& path, Csc& A) {
@@ -261,6 +299,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[a], "--out") && a + 1 < argc) g_out = std::fopen(argv[++a], "w");
     else if (!std::strcmp(argv[a], "--no-solve")) solve = false;
     else if (!std::strcmp(argv[a], "--no-oracle")) oracle = false;
+    else if (!std::strcmp(argv[a], "--budget-gb") && a + 1 < argc) g_budget_gb = std::atoi(argv[++a]);
+    else if (!std::strcmp(argv[a], "--time-limit") && a + 1 < argc) g_time_limit = std::atoi(argv[++a]);
     else if (!std::strcmp(argv[a], "--sizes") && a + 1 < argc) {
       sizes.clear();
       for (char* t = std::strtok(argv[++a], ","); t; t = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(t));

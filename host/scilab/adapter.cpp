@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <libintl.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ host::SciErr from_scilab(const ::SciErr& e) {
   return out;
 }
 
+std::string vformat_string(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string out = vformat(fmt, ap);
+  va_end(ap);
+  return out;
+}
+
 int check_count(int code, const char* what, const char* fname, int count, int lo, int hi) {
   if (count >= lo && count <= hi) return 1;
   raise_error(code, count_message(fname, what, lo, hi));
@@ -101,8 +110,7 @@ SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piN
     host::SciErr e{};
     e.iErr = 204;
     e.iMsgCount = 1;
-    static char msg[] = "the sparse matrix must be real";
-    e.pstMsg[0] = msg;
+    e.pstMsg[0] = const_cast<char*>(dgettext("vantra", "a complex sparse matrix is not accepted"));
     return e;
   }
   *piNbItemRow = nullptr;
@@ -126,8 +134,7 @@ SciErr getMatrixOfDouble(void*, int* piAddress, int* piRows, int* piCols, double
     host::SciErr e{};
     e.iErr = 204;
     e.iMsgCount = 1;
-    static char msg[] = "the matrix must be real";
-    e.pstMsg[0] = msg;
+    e.pstMsg[0] = const_cast<char*>(dgettext("vantra", "a complex matrix is not accepted"));
     return e;
   }
   return from_scilab(::getMatrixOfDouble(g_call.ctx, piAddress, piRows, piCols, pdblReal));
@@ -196,11 +203,11 @@ int run_command(char* fname, void* ctx) {
     vantragate_();
   } catch (const vantra::FatalExit&) {
     // The library has reported the error already (or printed it).
-    raise_error(999, std::string(fname) + ": the computation was stopped by an internal error.\n");
+    raise_error(999, vformat_string(dgettext("vantra", "%s: the computation was stopped by an internal error.\n"), fname));
   } catch (const std::bad_alloc&) {
-    raise_error(112, std::string(fname) + ": No more memory.\n");
+    raise_error(112, vformat_string("%s: No more memory.\n", fname));
   } catch (...) {
-    raise_error(999, std::string(fname) + ": unexpected internal error.\n");
+    raise_error(999, vformat_string(dgettext("vantra", "%s: unexpected internal error.\n"), fname));
   }
   vantra::set_terminate_hook(previous);
 

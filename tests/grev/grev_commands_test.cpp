@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,8 @@ struct Refusal {
   double value;
   const char* message;
 };
+void PrintTo(const Refusal& c, std::ostream* os) { *os << "input " << c.pos << " = " << c.value; }
+
 class GrevRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(GrevRefusal, NamesThePositionAndTheBound) {
@@ -269,6 +272,8 @@ struct RealCase {
   bool ab;          // also AB-GMRES (whose Krylov space of dimension <= rank may
                     // become invariant before the residual test is met)
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.file; }
+
 class GrevRealMatrix : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {

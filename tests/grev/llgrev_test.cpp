@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,11 @@ struct RandomCase {
   double droptol, deptol;
   int repeat;  // every repeat-th column is a combination of two earlier ones (0: none)
 };
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+  *os << c.m << "x" << c.n << " seed " << c.seed << " droptol " << c.droptol << " deptol " << c.deptol
+      << " repeat " << c.repeat;
+}
 
 class LLGrevRandom : public ::testing::TestWithParam<RandomCase> {};
 

@@ -215,6 +215,10 @@ TEST_F(HBCorpus, FortranQuirksOfTheCorpus) {
   double largest = 0.0;
   for (double v : wm2.val) largest = std::max(largest, std::abs(v));
   EXPECT_GE(largest, 1.0);  // D+01 exponents applied, not dropped
+  EXPECT_EQ(wm2.val[1], -0.015799999);
+  // Scale factors: ( 1P5E16.7) with a blank inside, and 1P3D24.15.
+  EXPECT_EQ(read_hb((kData / "hb" / "gemat1.rra").string()).val[0], 3.5059583);
+  EXPECT_EQ(read_hb((kData / "hb" / "arc130.rua").string()).val[0], 1.000000408955316);
 
   const std::string afiro = (kData / "hb" / "lp_afiro.rra").string();
   std::vector<double> b(27, NAN);

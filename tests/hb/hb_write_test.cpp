@@ -231,6 +231,24 @@ TEST(HBWrite, ClassLayerWritesEveryStorageAsTheSameColumns) {
   EXPECT_EQ(hb_test::read_all(pt), hb_test::read_all(pc));
 }
 
+// With no rows there are no right-hand-side values; the file must still read.
+TEST(HBWrite, RightHandSidesWithoutRowsAreLeftOut) {
+  hb_test::ScratchDir dir;
+  const int colptr[] = {0, 0, 0};
+  const double none[] = {0.0};
+  const std::string path = dir.file("empty.rua");
+  writeHB_mat_double(path.c_str(), 0, 2, 0, colptr, nullptr, nullptr, 3, none, "t", "k");
+  EXPECT_EQ(read_lines(path).size(), 5u);
+  int M = -1, N = -1, nz = -1, nrhs = -1;
+  readHB_info(path.c_str(), &M, &N, &nz, &nrhs);
+  EXPECT_EQ(M, 0);
+  EXPECT_EQ(N, 2);
+  EXPECT_EQ(nrhs, 0);
+  int p[3] = {-1, -1, -1};
+  readHB_mat_double(path.c_str(), p, nullptr, nullptr);
+  EXPECT_EQ(p[2], 0);
+}
+
 TEST(HBWriteDeathTest, UncreatableFileEndsWithOpenMessage) {
   const int colptr[] = {0, 0};
   const std::string path = "/nonexistent-vantra-dir/x.rua";

@@ -47,7 +47,8 @@ TEST(BagmresZeroColumn, StopsWithFlag2AtTheFirstDegenerateColumnBeforeAnyIterati
     double tol;
     int maxit;
   };
-  const Case cases[] = {{{1.0, 2.0, 3.0}, 1e-6, 3}, {{0.0, 0.0, 0.0}, 0.0, 1}, {{5.0, -1.0, 2.0}, 1.0, 50}};
+  const Case cases[] = {
+      {{1.0, 2.0, 3.0}, 1e-6, 3}, {{0.0, 0.0, 0.0}, 0.0, 1}, {{5.0, -1.0, 2.0}, 1.0, 50}};
   for (const Case& c : cases) {
     Options o;
     o.tol = c.tol;
@@ -197,7 +198,8 @@ TEST(BagmresLimit, ResidualEqualToThresholdDoesNotStop) {
   vantra::nrsor::normal_rhs(f.n, f.AC.data(), f.IA.data(), f.JP.data(), b.data(), w.data());
   const double atb = norm(w);
   double t = r1 / atb;
-  for (int step = 0; step < 8 && t * atb != r1; ++step) t = std::nextafter(t, t * atb < r1 ? 2.0 : 0.0);
+  for (int step = 0; step < 8 && t * atb != r1; ++step)
+    t = std::nextafter(t, t * atb < r1 ? 2.0 : 0.0);
   if (t * atb != r1) GTEST_SKIP() << "no tol gives a threshold equal to resnorm(1)";
   o.tol = t;
   const Outcome equal = run_bagmres(f, b, o);

@@ -25,7 +25,9 @@ constexpr int kCommand = 7;
 const std::string kName = "vantra_nrsorgmresba";
 const double kInf = std::numeric_limits<double>::infinity();
 
-sim::Variable sparse(const Triplets& t) { return sim::sparse_from_triplets(t.m, t.n, t.row, t.col, t.val); }
+sim::Variable sparse(const Triplets& t) {
+  return sim::sparse_from_triplets(t.m, t.n, t.row, t.col, t.val);
+}
 sim::Variable column(const std::vector<double>& v) {
   return sim::dense(static_cast<int>(v.size()), 1, v);
 }
@@ -88,18 +90,27 @@ TEST(NrsorCommand, RefusesBadArgumentsWithoutResults) {
     std::string message;
   };
   const Case cases[] = {
-      {{A, b, sim::scalar(kInf)}, 204,
+      {{A, b, sim::scalar(kInf)},
+       204,
        kName + ": Wrong value for input argument #3: Must be < " + dbl_max + ".\n"},
-      {{A, b, sim::scalar(-1.0)}, 204, kName + ": Wrong value for input argument #3: Must be > 0.000000.\n"},
-      {{A, b, sim::scalar(1.0), sim::scalar(-1.0)}, 204,
+      {{A, b, sim::scalar(-1.0)},
+       204,
+       kName + ": Wrong value for input argument #3: Must be > 0.000000.\n"},
+      {{A, b, sim::scalar(1.0), sim::scalar(-1.0)},
+       204,
        kName + ": Wrong value for input argument #4: Must be > 0.\n"},
-      {{A, b, sim::scalar(1.0), sim::scalar(1.5)}, 999,
-       kName + ": Wrong integer in argument #4: found 1.500000e+00 which is different from the closest integer 1.\n"},
-      {{A, b, sim::scalar(1.0), sim::scalar(1.0), sim::scalar(-2.0)}, 204,
+      {{A, b, sim::scalar(1.0), sim::scalar(1.5)},
+       999,
+       kName + ": Wrong integer in argument #4: found 1.500000e+00 which is different from the "
+               "closest integer 1.\n"},
+      {{A, b, sim::scalar(1.0), sim::scalar(1.0), sim::scalar(-2.0)},
+       204,
        kName + ": Wrong value for input argument #5: Must be > 0.\n"},
-      {{A, b, sim::scalar(1.0), sim::scalar(1.0), sim::scalar(3.0), sim::scalar(2.0)}, 204,
+      {{A, b, sim::scalar(1.0), sim::scalar(1.0), sim::scalar(3.0), sim::scalar(2.0)},
+       204,
        kName + ": Wrong value for input argument #6: Must be < 1.000000.\n"},
-      {{A, column(random_vector(5, 1))}, 204,
+      {{A, column(random_vector(5, 1))},
+       204,
        kName + ": input 2 must have the same row length than input 1 \n"},
       {{A}, 77, kName + ": Wrong number of input argument(s): 2 to 6 expected.\n"},
   };
@@ -150,8 +161,8 @@ TEST(NrsorCommand, ConvergenceGivesTheCountTheHistoryAndNaNAfterIt) {
   const Triplets a = tall_full_rank(60, 20, 0.2, 131);
   const std::vector<double> b = random_vector(60, 132);
   const double tol = 1e-8;
-  const sim::CallResult r =
-      run({sparse(a), column(b), sim::scalar(1.0), sim::scalar(1.0), sim::scalar(50.0), sim::scalar(tol)});
+  const sim::CallResult r = run({sparse(a), column(b), sim::scalar(1.0), sim::scalar(1.0),
+                                 sim::scalar(50.0), sim::scalar(tol)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, "");
   const int k = static_cast<int>(r.outputs[1].values.at(0));
@@ -202,8 +213,8 @@ TEST(NrsorCommand, MatrixWithoutRowsOrColumnsGivesXZeroAndNoWarning) {
   };
   for (const Case c : {Case{0, 3}, Case{4, 0}, Case{0, 0}}) {
     SCOPED_TRACE(std::to_string(c.m) + " x " + std::to_string(c.n));
-    const sim::CallResult r =
-        run({sim::sparse_from_triplets(c.m, c.n, {}, {}, {}), sim::dense(c.m, 1, std::vector<double>(c.m, 1.0))});
+    const sim::CallResult r = run({sim::sparse_from_triplets(c.m, c.n, {}, {}, {}),
+                                   sim::dense(c.m, 1, std::vector<double>(c.m, 1.0))});
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_EQ(r.console, "");
     EXPECT_EQ(r.outputs[0].rows, c.n);
@@ -287,13 +298,14 @@ TEST(NrsorCommand, GeneratedProblemsMatchTheDenseLeastSquaresSolution) {
   const unsigned seed = 4242;
   const Case cases[] = {
       {"tall sparse", tall_full_rank(300, 80, 0.05, seed), random_vector(300, seed + 1)},
-      {"known singular values", known_singular_values(90, sigma, seed + 2), random_vector(90, seed + 3)},
+      {"known singular values", known_singular_values(90, sigma, seed + 2),
+       random_vector(90, seed + 3)},
       {"wide", wide_full_rank(50, 120, 0.1, seed + 4), random_vector(50, seed + 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " (seed 4242)");
-    const sim::CallResult r = run({sparse(c.a), column(c.b), sim::empty_matrix(), sim::empty_matrix(),
-                                   sim::empty_matrix(), sim::scalar(1e-12)});
+    const sim::CallResult r = run({sparse(c.a), column(c.b), sim::empty_matrix(),
+                                   sim::empty_matrix(), sim::empty_matrix(), sim::scalar(1e-12)});
     ASSERT_FALSE(r.failed) << r.error_message;
     const std::vector<double>& x = r.outputs[0].values;
     const double atb = norm(transposed_times(c.a, c.b));

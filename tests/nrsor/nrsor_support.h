@@ -40,7 +40,8 @@ struct Triplets {
   // Dense column-major copy (duplicates summed).
   std::vector<double> dense() const {
     std::vector<double> a(static_cast<std::size_t>(m) * n, 0.0);
-    for (std::size_t k = 0; k < nnz(); ++k) a[row[k] + static_cast<std::size_t>(m) * col[k]] += val[k];
+    for (std::size_t k = 0; k < nnz(); ++k)
+      a[row[k] + static_cast<std::size_t>(m) * col[k]] += val[k];
     return a;
   }
 };
@@ -186,8 +187,10 @@ inline Triplets tall_full_rank(int m, int n, double density, unsigned seed) {
   t.n = n;
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
-      if (i == j) t.add(i, j, 1.0 + static_cast<double>(j) / n);
-      else if (i >= n && p(gen) < density) t.add(i, j, u(gen));
+      if (i == j)
+        t.add(i, j, 1.0 + static_cast<double>(j) / n);
+      else if (i >= n && p(gen) < density)
+        t.add(i, j, u(gen));
     }
   }
   return t;
@@ -204,7 +207,8 @@ inline Triplets wide_full_rank(int m, int n, double density, unsigned seed) {
   std::vector<bool> filled(static_cast<std::size_t>(n), false);
   for (int i = 0; i < m; ++i) {
     for (int j = 0; j < n; ++j) {
-      if (i == j) t.add(i, j, 1.0 + static_cast<double>(i) / m);
+      if (i == j)
+        t.add(i, j, 1.0 + static_cast<double>(i) / m);
       else if (j >= m && p(gen) < density) {
         t.add(i, j, u(gen));
         filled[static_cast<std::size_t>(j)] = true;

@@ -1,8 +1,7 @@
 // vantra-solve run as a child process: JSON lines for every method, exit
 // statuses, the commands' own messages, files in and out.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +38,8 @@ class ToolBinary : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vantra-solve-test-XXXXXX";
+    std::string templ =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vantra-solve-test-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     ASSERT_NE(mkdtemp(buf.data()), nullptr);
@@ -115,8 +115,8 @@ TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const json_check::Value& j = lines[k];
     SCOPED_TRACE(table[k].name);
-    for (const char* key : {"method", "available", "m", "n", "nnz", "iterations", "residual", "relres", "nrel",
-                            "seconds", "converged", "warning", "error"})
+    for (const char* key : {"method", "available", "m", "n", "nnz", "iterations", "residual",
+                            "relres", "nrel", "seconds", "converged", "warning", "error"})
       EXPECT_TRUE(j.has(key)) << key;
     EXPECT_EQ(j.at("method").string, table[k].name);
     EXPECT_EQ(j.at("m").number, vantra_solve::kDefaultRows);
@@ -134,8 +134,9 @@ TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
     const bool converged = j.at("converged").boolean;
     EXPECT_EQ(j.at("warning").type == json_check::Value::Null, converged) << j.at("warning").string;
     if (!converged) {
-      EXPECT_NE(j.at("warning").string.find(std::string("vantra_") + table[k].name + ": Warning :\n"),
-                std::string::npos);
+      EXPECT_NE(
+          j.at("warning").string.find(std::string("vantra_") + table[k].name + ": Warning :\n"),
+          std::string::npos);
     } else {
       // The problem is inconsistent: a least-squares solution leaves a residual.
       EXPECT_GT(j.at("relres").number, 1e-4);
@@ -159,8 +160,10 @@ TEST_F(ToolBinary, PrintsHelpAndATable) {
 }
 
 TEST_F(ToolBinary, BadOptionsAndUnreadableFilesExitWithStatus2) {
-  const std::string bad = file("bad.mtx", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 3 1\n");
-  const std::string good = file("a.mtx", "%%MatrixMarket matrix coordinate real general\n2 1 2\n1 1 1\n2 1 1\n");
+  const std::string bad =
+      file("bad.mtx", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 3 1\n");
+  const std::string good =
+      file("a.mtx", "%%MatrixMarket matrix coordinate real general\n2 1 2\n1 1 1\n2 1 1\n");
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -188,7 +191,8 @@ TEST_F(ToolBinary, BadOptionsAndUnreadableFilesExitWithStatus2) {
 TEST_F(ToolBinary, CommandErrorExitsWithStatus1AndTheCommandsMessage) {
   Outcome o = run({"--method", "nrsorgmresba", "--json", "--omega", "inf"});
   ASSERT_EQ(o.status, 1) << o.out << o.err;
-  EXPECT_NE(o.err.find("vantra_nrsorgmresba: Wrong value for input argument #3: Must be < "), std::string::npos)
+  EXPECT_NE(o.err.find("vantra_nrsorgmresba: Wrong value for input argument #3: Must be < "),
+            std::string::npos)
       << o.err;
   auto lines = json_lines(o.out);
   ASSERT_EQ(lines.size(), 1u);
@@ -197,7 +201,8 @@ TEST_F(ToolBinary, CommandErrorExitsWithStatus1AndTheCommandsMessage) {
   EXPECT_FALSE(lines[0].at("converged").boolean);
 
   // A right-hand side of the wrong length is the command's to refuse.
-  const std::string a = file("a.mtx", "%%MatrixMarket matrix coordinate real general\n3 2 3\n1 1 1\n2 2 1\n3 1 1\n");
+  const std::string a =
+      file("a.mtx", "%%MatrixMarket matrix coordinate real general\n3 2 3\n1 1 1\n2 2 1\n3 1 1\n");
   const std::string b = file("b.mtx", "%%MatrixMarket matrix array real general\n2 1\n1\n2\n");
   o = run({"--method", "nrsorgmresba", a, b});
   EXPECT_EQ(o.status, 1);
@@ -221,7 +226,8 @@ TEST_F(ToolBinary, SolutionFileReadsBackToTheReportedResidual) {
   ASSERT_TRUE(vantra_solve::read_mm_dense_file(x, d, error)) << error;
   ASSERT_EQ(d.rows, vantra_solve::kDefaultCols);
   ASSERT_EQ(d.cols, 1);
-  const vantra_solve::SolveInput in = vantra_solve::make_solve_input(vantra_solve::default_problem(), nullptr);
+  const vantra_solve::SolveInput in =
+      vantra_solve::make_solve_input(vantra_solve::default_problem(), nullptr);
   double relres = 0, nrel = 0;
   vantra_solve::residuals(in.a, in.b, d.values, relres, nrel);
   // 17 significant digits survive the round trip exactly.
@@ -232,9 +238,10 @@ TEST_F(ToolBinary, SolutionFileReadsBackToTheReportedResidual) {
 TEST_F(ToolBinary, SolvesAProblemFromFiles) {
   // A = [1 0; 1 1; 0 1], b = (1, 0, 1): A^T A = [2 1; 1 2], A^T b = (1, 1),
   // so the least-squares solution is x = (1/3, 1/3).
-  const std::string a = file("a.mtx",
-                             "%%MatrixMarket matrix coordinate integer general\n% tiny\n3 2 4\n1 1 1\n2 1 1\n"
-                             "2 2 1\n3 2 1\n");
+  const std::string a =
+      file("a.mtx",
+           "%%MatrixMarket matrix coordinate integer general\n% tiny\n3 2 4\n1 1 1\n2 1 1\n"
+           "2 2 1\n3 2 1\n");
   const std::string b = file("b.mtx", "%%MatrixMarket matrix array real general\n3 1\n1\n0\n1\n");
   const std::string x = file("x.mtx");
   const Outcome o = run({"--json", "--method", "nrsorgmresba", "--x", x, a, b});
@@ -255,9 +262,10 @@ TEST_F(ToolBinary, SolvesAProblemFromFiles) {
 
 TEST_F(ToolBinary, SolvesACorpusProblemWithItsRightHandSide) {
   const std::string data = VANTRA_DATA_DIR;
-  if (!std::ifstream(data + "/mm/illc1850.mtx")) GTEST_SKIP() << "shared data not found at " << data;
-  const Outcome o =
-      run({"--json", "--method", "nrsorgmresba", data + "/mm/illc1850.mtx", data + "/mm/illc1850_rhs1.mtx"});
+  if (!std::ifstream(data + "/mm/illc1850.mtx"))
+    GTEST_SKIP() << "shared data not found at " << data;
+  const Outcome o = run({"--json", "--method", "nrsorgmresba", data + "/mm/illc1850.mtx",
+                         data + "/mm/illc1850_rhs1.mtx"});
   ASSERT_EQ(o.status, 0) << o.err;
   const auto lines = json_lines(o.out);
   ASSERT_EQ(lines.size(), 1u);
@@ -285,8 +293,8 @@ TEST_F(ToolBinary, HarwellBoeingInputWhenBuiltIn) {
   EXPECT_EQ(lines[0].at("n").number, 712.0);
   EXPECT_EQ(lines[0].at("nnz").number, 8758.0);
   // b is the file's own right-hand side: the same run as the Matrix Market twin.
-  const Outcome twin =
-      run({"--json", "--method", "nrsorgmresba", data + "/mm/illc1850.mtx", data + "/mm/illc1850_rhs1.mtx"});
+  const Outcome twin = run({"--json", "--method", "nrsorgmresba", data + "/mm/illc1850.mtx",
+                            data + "/mm/illc1850_rhs1.mtx"});
   const auto twin_lines = json_lines(twin.out);
   ASSERT_EQ(twin_lines.size(), 1u);
   EXPECT_EQ(lines[0].at("relres").number, twin_lines[0].at("relres").number);

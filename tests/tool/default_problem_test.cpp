@@ -1,10 +1,11 @@
 // The embedded problem: fixed shape and entries, deterministic, and the
 // right-hand side b = A 1 + delta.
+#include "tools/vantra-solve/default_problem.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "tools/vantra-solve/default_problem.h"
 #include "tools/vantra-solve/solve_input.h"
 
 namespace vantra_solve {

@@ -25,7 +25,9 @@ class Parser {
 
  private:
   void space() {
-    while (pos_ < t_.size() && (t_[pos_] == ' ' || t_[pos_] == '\t' || t_[pos_] == '\n' || t_[pos_] == '\r')) ++pos_;
+    while (pos_ < t_.size() &&
+           (t_[pos_] == ' ' || t_[pos_] == '\t' || t_[pos_] == '\n' || t_[pos_] == '\r'))
+      ++pos_;
   }
   bool literal(const char* word) {
     const std::string w(word);
@@ -47,26 +49,45 @@ class Parser {
       if (pos_ >= t_.size()) return false;
       const char e = t_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (pos_ + 4 > t_.size()) return false;
           const std::string hex = t_.substr(pos_, 4);
           for (char h : hex)
             if (!std::isxdigit(static_cast<unsigned char>(h))) return false;
           const long code = std::strtol(hex.c_str(), nullptr, 16);
-          if (code < 0x80) out += static_cast<char>(code);
-          else out += '?';
+          if (code < 0x80)
+            out += static_cast<char>(code);
+          else
+            out += '?';
           pos_ += 4;
           break;
         }
-        default: return false;
+        default:
+          return false;
       }
     }
     return false;
@@ -75,8 +96,10 @@ class Parser {
     const std::size_t start = pos_;
     if (pos_ < t_.size() && t_[pos_] == '-') ++pos_;
     if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_]))) return false;
-    if (t_[pos_] == '0') ++pos_;
-    else while (pos_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[pos_]))) ++pos_;
+    if (t_[pos_] == '0')
+      ++pos_;
+    else
+      while (pos_ < t_.size() && std::isdigit(static_cast<unsigned char>(t_[pos_]))) ++pos_;
     if (pos_ < t_.size() && t_[pos_] == '.') {
       ++pos_;
       if (pos_ >= t_.size() || !std::isdigit(static_cast<unsigned char>(t_[pos_]))) return false;

@@ -1,6 +1,8 @@
 // Matrix Market reader: field and symmetry variants, comments with tabs, the
 // dense right-hand side, malformed files rejected with the line, and every
 // Matrix Market file of the shared corpus.
+#include "tools/vantra-solve/mm_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/vantra-solve/mm_reader.h"
 #include "tools/vantra-solve/sparse_rows.h"
 
 namespace vantra_solve {
@@ -63,13 +64,15 @@ TEST(MatrixMarketReader, PatternEntriesAreOnes) {
 }
 
 TEST(MatrixMarketReader, IntegerFieldAndCaseInsensitiveBanner) {
-  expect_entries(entries_of("%%MatrixMarket MATRIX Coordinate INTEGER General\n2 3 2\n1 3 -7\n2 2 28000000\n"),
-                 {{0, 2, -7.0}, {1, 1, 28000000.0}});
+  expect_entries(
+      entries_of("%%MatrixMarket MATRIX Coordinate INTEGER General\n2 3 2\n1 3 -7\n2 2 28000000\n"),
+      {{0, 2, -7.0}, {1, 1, 28000000.0}});
 }
 
 TEST(MatrixMarketReader, SymmetricStorageIsMirrored) {
-  expect_entries(entries_of("%%MatrixMarket matrix coordinate real symmetric\n3 3 3\n1 1 4\n3 1 2\n3 2 -1\n"),
-                 {{0, 0, 4.0}, {2, 0, 2.0}, {0, 2, 2.0}, {2, 1, -1.0}, {1, 2, -1.0}});
+  expect_entries(
+      entries_of("%%MatrixMarket matrix coordinate real symmetric\n3 3 3\n1 1 4\n3 1 2\n3 2 -1\n"),
+      {{0, 0, 4.0}, {2, 0, 2.0}, {0, 2, 2.0}, {2, 1, -1.0}, {1, 2, -1.0}});
   expect_entries(entries_of("%%MatrixMarket matrix coordinate pattern symmetric\n2 2 1\n2 1\n"),
                  {{1, 0, 1.0}, {0, 1, 1.0}});
   expect_entries(entries_of("%%MatrixMarket matrix coordinate real skew-symmetric\n2 2 1\n2 1 3\n"),
@@ -77,7 +80,8 @@ TEST(MatrixMarketReader, SymmetricStorageIsMirrored) {
 }
 
 TEST(MatrixMarketReader, RepeatedPositionsAreSummedInFileOrder) {
-  std::istringstream in("%%MatrixMarket matrix coordinate real general\n2 2 3\n2 2 1\n1 1 5\n2 2 0.5\n");
+  std::istringstream in(
+      "%%MatrixMarket matrix coordinate real general\n2 2 3\n2 2 1\n1 1 5\n2 2 0.5\n");
   Problem p;
   std::string error;
   ASSERT_TRUE(read_mm_matrix(in, "t", p, error)) << error;
@@ -90,7 +94,8 @@ TEST(MatrixMarketReader, RepeatedPositionsAreSummedInFileOrder) {
 TEST(MatrixMarketReader, DenseRightHandSideFromArrayOrCoordinate) {
   std::string error;
   DenseMatrix d;
-  std::istringstream array("%%MatrixMarket matrix array real general\n% rhs\n3 1\n1.5\n-2\n\t4e1\n");
+  std::istringstream array(
+      "%%MatrixMarket matrix array real general\n% rhs\n3 1\n1.5\n-2\n\t4e1\n");
   ASSERT_TRUE(read_mm_dense(array, "b", d, error)) << error;
   EXPECT_EQ(d.rows, 3);
   EXPECT_EQ(d.cols, 1);
@@ -123,28 +128,51 @@ TEST(MatrixMarketReader, RejectsMalformedFilesNamingTheLine) {
       {"empty file", "", "t:1: empty file"},
       {"no banner", "3 3 1\n1 1 1\n", "t:1: not a Matrix Market file"},
       {"short banner", "%%MatrixMarket matrix coordinate real\n1 1 0\n", "t:1: banner must read"},
-      {"complex field", "%%MatrixMarket matrix coordinate complex general\n1 1 0\n", "t:1: field 'complex'"},
-      {"hermitian", "%%MatrixMarket matrix coordinate real hermitian\n1 1 0\n", "t:1: symmetry 'hermitian'"},
-      {"pattern array", "%%MatrixMarket matrix array pattern general\n1 1\n", "t:1: field 'pattern'"},
+      {"complex field", "%%MatrixMarket matrix coordinate complex general\n1 1 0\n",
+       "t:1: field 'complex'"},
+      {"hermitian", "%%MatrixMarket matrix coordinate real hermitian\n1 1 0\n",
+       "t:1: symmetry 'hermitian'"},
+      {"pattern array", "%%MatrixMarket matrix array pattern general\n1 1\n",
+       "t:1: field 'pattern'"},
       {"no size line", "%%MatrixMarket matrix coordinate real general\n% only comments\n",
        "t:3: end of file before the size line"},
-      {"size line short", "%%MatrixMarket matrix coordinate real general\n%\n3 3\n", "t:3: size line must read"},
-      {"size not a number", "%%MatrixMarket matrix coordinate real general\n3 x 1\n", "t:2: sizes must be whole"},
-      {"negative size", "%%MatrixMarket matrix coordinate real general\n-3 3 1\n", "t:2: sizes must not be negative"},
-      {"too many for the shape", "%%MatrixMarket matrix coordinate real general\n2 2 5\n", "t:2: more entries than a 2 x 2"},
-      {"rows beyond int", "%%MatrixMarket matrix coordinate real general\n3000000000 1 0\n", "t:2: more than 2147483647"},
-      {"symmetric not square", "%%MatrixMarket matrix coordinate real symmetric\n3 2 1\n", "t:2: a symmetric"},
-      {"row out of range", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 1\n3 1 1\n", "t:4: row 3 outside 1..2"},
-      {"column zero", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 0 1\n", "t:3: column 0 outside 1..2"},
-      {"value not a number", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1 1.5x\n", "t:3: '1.5x' is not a number"},
-      {"integer with fraction", "%%MatrixMarket matrix coordinate integer general\n2 2 1\n1 1 1.5\n", "t:3: '1.5' is not an integer"},
-      {"missing value", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1\n", "t:3: entry must read 'ROW COLUMN VALUE'"},
-      {"pattern with value", "%%MatrixMarket matrix coordinate pattern general\n2 2 1\n1 1 1\n", "t:3: entry must read 'ROW COLUMN'"},
-      {"index with fraction", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1.0 1 1\n", "t:3: row and column"},
-      {"too few entries", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 1\n", "t:4: end of file after 1 of 2"},
-      {"too many entries", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1 1\n% c\n2 2 1\n", "t:5: more entries than the 1 declared"},
-      {"upper triangle in symmetric", "%%MatrixMarket matrix coordinate real symmetric\n2 2 1\n1 2 1\n", "t:3: entry above the diagonal"},
-      {"diagonal in skew", "%%MatrixMarket matrix coordinate real skew-symmetric\n2 2 1\n1 1 1\n", "t:3: diagonal entry"},
+      {"size line short", "%%MatrixMarket matrix coordinate real general\n%\n3 3\n",
+       "t:3: size line must read"},
+      {"size not a number", "%%MatrixMarket matrix coordinate real general\n3 x 1\n",
+       "t:2: sizes must be whole"},
+      {"negative size", "%%MatrixMarket matrix coordinate real general\n-3 3 1\n",
+       "t:2: sizes must not be negative"},
+      {"too many for the shape", "%%MatrixMarket matrix coordinate real general\n2 2 5\n",
+       "t:2: more entries than a 2 x 2"},
+      {"rows beyond int", "%%MatrixMarket matrix coordinate real general\n3000000000 1 0\n",
+       "t:2: more than 2147483647"},
+      {"symmetric not square", "%%MatrixMarket matrix coordinate real symmetric\n3 2 1\n",
+       "t:2: a symmetric"},
+      {"row out of range", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 1\n3 1 1\n",
+       "t:4: row 3 outside 1..2"},
+      {"column zero", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 0 1\n",
+       "t:3: column 0 outside 1..2"},
+      {"value not a number", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1 1.5x\n",
+       "t:3: '1.5x' is not a number"},
+      {"integer with fraction",
+       "%%MatrixMarket matrix coordinate integer general\n2 2 1\n1 1 1.5\n",
+       "t:3: '1.5' is not an integer"},
+      {"missing value", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1\n",
+       "t:3: entry must read 'ROW COLUMN VALUE'"},
+      {"pattern with value", "%%MatrixMarket matrix coordinate pattern general\n2 2 1\n1 1 1\n",
+       "t:3: entry must read 'ROW COLUMN'"},
+      {"index with fraction", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1.0 1 1\n",
+       "t:3: row and column"},
+      {"too few entries", "%%MatrixMarket matrix coordinate real general\n2 2 2\n1 1 1\n",
+       "t:4: end of file after 1 of 2"},
+      {"too many entries",
+       "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1 1\n% c\n2 2 1\n",
+       "t:5: more entries than the 1 declared"},
+      {"upper triangle in symmetric",
+       "%%MatrixMarket matrix coordinate real symmetric\n2 2 1\n1 2 1\n",
+       "t:3: entry above the diagonal"},
+      {"diagonal in skew", "%%MatrixMarket matrix coordinate real skew-symmetric\n2 2 1\n1 1 1\n",
+       "t:3: diagonal entry"},
   };
   for (const Malformed& c : cases) {
     std::istringstream in(c.text);
@@ -189,12 +217,18 @@ TEST(MatrixMarketReader, ReadsEveryCorpusFile) {
     long long nnz;
   };
   const Known matrices[] = {
-      {"mm/abb313.mtx", 313, 176, 1557},         {"mm/ash219.mtx", 219, 85, 438},
-      {"mm/ash958.mtx", 958, 292, 1916},         {"mm/illc1033.mtx", 1033, 320, 4732},
-      {"mm/illc1850.mtx", 1850, 712, 8758},      {"mm/well1033.mtx", 1033, 320, 4732},
-      {"mm/well1850.mtx", 1850, 712, 8758},      {"mm/lp_e226.mtx", 223, 472, 2768},
-      {"mm/lp_share1b.mtx", 117, 253, 1179},     {"large/Franz6_id1959_aug.mtx", 10592, 3016, 48472},
-      {"large/Groebner_id2003_aug.mtx", 4967, 2456, 173670}, {"large/arrow.mtx", 46500, 46500, 139498},
+      {"mm/abb313.mtx", 313, 176, 1557},
+      {"mm/ash219.mtx", 219, 85, 438},
+      {"mm/ash958.mtx", 958, 292, 1916},
+      {"mm/illc1033.mtx", 1033, 320, 4732},
+      {"mm/illc1850.mtx", 1850, 712, 8758},
+      {"mm/well1033.mtx", 1033, 320, 4732},
+      {"mm/well1850.mtx", 1850, 712, 8758},
+      {"mm/lp_e226.mtx", 223, 472, 2768},
+      {"mm/lp_share1b.mtx", 117, 253, 1179},
+      {"large/Franz6_id1959_aug.mtx", 10592, 3016, 48472},
+      {"large/Groebner_id2003_aug.mtx", 4967, 2456, 173670},
+      {"large/arrow.mtx", 46500, 46500, 139498},
       {"large/bayer10.mtx", 13436, 13436, 94926},
   };
   for (const Known& k : matrices) {

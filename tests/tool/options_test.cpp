@@ -1,10 +1,11 @@
 // Command-line parsing, and the inputs each command receives.
+#include "tools/vantra-solve/options.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "tools/vantra-solve/mm_writer.h"
-#include "tools/vantra-solve/options.h"
 #include "tools/vantra-solve/run.h"
 
 namespace vantra_solve {
@@ -13,8 +14,8 @@ namespace {
 TEST(Options, ParsesValuesFilesAndEmptyMatrix) {
   Options o;
   std::string error;
-  ASSERT_TRUE(parse_options({"--method", "nrsorgmresba", "--maxit=50", "--omega", "[]", "--tol", "nan", "--json",
-                             "--x", "x.mtx", "A.mtx", "b.mtx"},
+  ASSERT_TRUE(parse_options({"--method", "nrsorgmresba", "--maxit=50", "--omega", "[]", "--tol",
+                             "nan", "--json", "--x", "x.mtx", "A.mtx", "b.mtx"},
                             o, error))
       << error;
   EXPECT_EQ(o.method, "nrsorgmresba");
@@ -50,8 +51,10 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--tol", "abc"}, "option --tol: 'abc' is not a number"},
       {{"--maxit", ""}, "option --maxit: '' is not a number"},
       {{"--method", "lsqr"}, "unknown method 'lsqr'"},
-      {{"--method", "nrsorgmresba", "--restart", "5"}, "option --restart is no argument of vantra_nrsorgmresba"},
-      {{"--method", "gmresab", "--droptol", "0.1"}, "option --droptol is no argument of vantra_gmresab"},
+      {{"--method", "nrsorgmresba", "--restart", "5"},
+       "option --restart is no argument of vantra_nrsorgmresba"},
+      {{"--method", "gmresab", "--droptol", "0.1"},
+       "option --droptol is no argument of vantra_gmresab"},
       {{"--x", ""}, "option --x needs a file name"},
       {{"a", "b", "c"}, "too many file arguments"},
   };

@@ -41,7 +41,8 @@ int run(const std::vector<std::string>& args) {
     return usage_error(error);
   }
   DenseMatrix rhs;
-  if (!opt.rhs_path.empty() && !read_mm_dense_file(opt.rhs_path, rhs, error)) return usage_error(error);
+  if (!opt.rhs_path.empty() && !read_mm_dense_file(opt.rhs_path, rhs, error))
+    return usage_error(error);
   const SolveInput input = make_solve_input(problem, opt.rhs_path.empty() ? nullptr : &rhs);
 
   const std::vector<const Method*> chosen = selected_methods(opt);
@@ -63,7 +64,8 @@ int run(const std::vector<std::string>& args) {
     }
     if (r.failed) status = kExitCommandError;  // the host has put the message on stderr
     if (!opt.x_file.empty() && r.available && !r.failed && write_error.empty()) {
-      const std::string path = chosen.size() == 1 ? opt.x_file : per_method_path(opt.x_file, m->name);
+      const std::string path =
+          chosen.size() == 1 ? opt.x_file : per_method_path(opt.x_file, m->name);
       write_mm_array(path, r.x, std::string("x computed by vantra_") + m->name, write_error);
     }
   }

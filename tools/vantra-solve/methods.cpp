@@ -27,17 +27,26 @@ const Method* find_method(const std::string& name) {
 
 const char* option_name(Arg a) {
   switch (a) {
-    case Arg::Restart: return "--restart";
-    case Arg::Maxit: return "--maxit";
-    case Arg::Tol: return "--tol";
-    case Arg::Droptol: return "--droptol";
-    case Arg::Deptol: return "--deptol";
-    case Arg::Omega: return "--omega";
-    case Arg::Nin: return "--nin";
+    case Arg::Restart:
+      return "--restart";
+    case Arg::Maxit:
+      return "--maxit";
+    case Arg::Tol:
+      return "--tol";
+    case Arg::Droptol:
+      return "--droptol";
+    case Arg::Deptol:
+      return "--deptol";
+    case Arg::Omega:
+      return "--omega";
+    case Arg::Nin:
+      return "--nin";
   }
   return "";
 }
 
-bool takes(const Method& m, Arg a) { return std::find(m.args.begin(), m.args.end(), a) != m.args.end(); }
+bool takes(const Method& m, Arg a) {
+  return std::find(m.args.begin(), m.args.end(), a) != m.args.end();
+}
 
 }  // namespace vantra_solve

@@ -13,8 +13,8 @@ enum class Arg { Restart, Maxit, Tol, Droptol, Deptol, Omega, Nin };
 constexpr int kArgCount = 7;
 
 struct Method {
-  const char* name;     // command name without the vantra_ prefix
-  int row;              // command table row (1..7)
+  const char* name;       // command name without the vantra_ prefix
+  int row;                // command table row (1..7)
   std::vector<Arg> args;  // optional arguments at input positions 3, 4, ...
   bool residual_history;  // result 3 is the residual history (maxit x 1)
 };

@@ -114,20 +114,35 @@ class Reader {
     if (!has_mm_banner(line))
       return fail(1, "not a Matrix Market file (the first line must start with %%MatrixMarket)");
     std::vector<std::string_view> t = split(line);
-    if (t.size() != 5) return fail(1, "banner must read '%%MatrixMarket matrix FORMAT FIELD SYMMETRY'");
-    if (lower(t[1]) != "matrix") return fail(1, "object '" + std::string(t[1]) + "' is not supported (only 'matrix')");
+    if (t.size() != 5)
+      return fail(1, "banner must read '%%MatrixMarket matrix FORMAT FIELD SYMMETRY'");
+    if (lower(t[1]) != "matrix")
+      return fail(1, "object '" + std::string(t[1]) + "' is not supported (only 'matrix')");
     std::string format = lower(t[2]), field = lower(t[3]), symmetry = lower(t[4]);
-    if (format == "coordinate") h.format = Format::Coordinate;
-    else if (format == "array") h.format = Format::Array;
-    else return fail(1, "format '" + std::string(t[2]) + "' is not supported (coordinate or array)");
-    if (field == "real" || field == "double") h.field = Field::Real;
-    else if (field == "integer") h.field = Field::Integer;
-    else if (field == "pattern" && h.format == Format::Coordinate) h.field = Field::Pattern;
-    else return fail(1, "field '" + std::string(t[3]) + "' is not supported (real, integer or pattern)");
-    if (symmetry == "general") h.symmetry = Symmetry::General;
-    else if (symmetry == "symmetric") h.symmetry = Symmetry::Symmetric;
-    else if (symmetry == "skew-symmetric") h.symmetry = Symmetry::Skew;
-    else return fail(1, "symmetry '" + std::string(t[4]) + "' is not supported (general, symmetric or skew-symmetric)");
+    if (format == "coordinate")
+      h.format = Format::Coordinate;
+    else if (format == "array")
+      h.format = Format::Array;
+    else
+      return fail(1, "format '" + std::string(t[2]) + "' is not supported (coordinate or array)");
+    if (field == "real" || field == "double")
+      h.field = Field::Real;
+    else if (field == "integer")
+      h.field = Field::Integer;
+    else if (field == "pattern" && h.format == Format::Coordinate)
+      h.field = Field::Pattern;
+    else
+      return fail(1,
+                  "field '" + std::string(t[3]) + "' is not supported (real, integer or pattern)");
+    if (symmetry == "general")
+      h.symmetry = Symmetry::General;
+    else if (symmetry == "symmetric")
+      h.symmetry = Symmetry::Symmetric;
+    else if (symmetry == "skew-symmetric")
+      h.symmetry = Symmetry::Skew;
+    else
+      return fail(1, "symmetry '" + std::string(t[4]) +
+                         "' is not supported (general, symmetric or skew-symmetric)");
 
     if (!lines_.data(line)) return fail(lines_.line() + 1, "end of file before the size line");
     t = split(line);
@@ -150,10 +165,11 @@ class Reader {
     if (h.symmetry == Symmetry::Skew) capacity = h.rows * (h.rows - 1) / 2;
     if (h.format == Format::Array) {
       h.entries = capacity;
-      if (h.rows * h.cols > INT_MAX) return fail(at, "an array file may hold at most 2147483647 values");
+      if (h.rows * h.cols > INT_MAX)
+        return fail(at, "an array file may hold at most 2147483647 values");
     } else if (h.entries > capacity) {
-      return fail(at, "more entries than a " + std::to_string(h.rows) + " x " + std::to_string(h.cols) +
-                          " matrix can hold");
+      return fail(at, "more entries than a " + std::to_string(h.rows) + " x " +
+                          std::to_string(h.cols) + " matrix can hold");
     }
     return true;
   }
@@ -177,7 +193,8 @@ class Reader {
       if (h.format == Format::Coordinate) {
         const std::size_t want = h.field == Field::Pattern ? 2 : 3;
         if (t.size() != want)
-          return fail(at, want == 2 ? "entry must read 'ROW COLUMN'" : "entry must read 'ROW COLUMN VALUE'");
+          return fail(at, want == 2 ? "entry must read 'ROW COLUMN'"
+                                    : "entry must read 'ROW COLUMN VALUE'");
         if (!parse_integer(t[0], i) || !parse_integer(t[1], j))
           return fail(at, "row and column must be whole numbers");
         if (i < 1 || i > h.rows)
@@ -190,7 +207,8 @@ class Reader {
           return fail(at, "entry above the diagonal in a file with symmetric storage");
         if (h.symmetry == Symmetry::Skew && i == j)
           return fail(at, "diagonal entry in a skew-symmetric file");
-        if (want == 3 && !value(h, t[2], v)) return fail(at, "'" + std::string(t[2]) + "' is not " + what(h));
+        if (want == 3 && !value(h, t[2], v))
+          return fail(at, "'" + std::string(t[2]) + "' is not " + what(h));
       } else {
         if (t.size() != 1) return fail(at, "array entry must be a single value");
         if (!value(h, t[0], v)) return fail(at, "'" + std::string(t[0]) + "' is not " + what(h));
@@ -199,7 +217,8 @@ class Reader {
         // Column-major; symmetric storage keeps the lower triangle only.
         if (++ai == h.rows) {
           ++aj;
-          ai = h.symmetry == Symmetry::General ? 0 : (h.symmetry == Symmetry::Symmetric ? aj : aj + 1);
+          ai = h.symmetry == Symmetry::General ? 0
+                                               : (h.symmetry == Symmetry::Symmetric ? aj : aj + 1);
         }
       }
       sink(static_cast<int>(i), static_cast<int>(j), v);
@@ -208,12 +227,15 @@ class Reader {
       ++count;
     }
     if (lines_.data(line))
-      return fail(lines_.line(), "more entries than the " + std::to_string(h.entries) + " declared");
+      return fail(lines_.line(),
+                  "more entries than the " + std::to_string(h.entries) + " declared");
     return true;
   }
 
  private:
-  static const char* what(const Header& h) { return h.field == Field::Integer ? "an integer" : "a number"; }
+  static const char* what(const Header& h) {
+    return h.field == Field::Integer ? "an integer" : "a number";
+  }
   static bool value(const Header& h, std::string_view t, double& v) {
     if (h.field == Field::Integer) {
       long long k = 0;
@@ -275,7 +297,8 @@ bool read_mm_matrix(std::istream& in, const std::string& name, Problem& out, std
   return true;
 }
 
-bool read_mm_dense(std::istream& in, const std::string& name, DenseMatrix& out, std::string& error) {
+bool read_mm_dense(std::istream& in, const std::string& name, DenseMatrix& out,
+                   std::string& error) {
   Reader reader(in, name, error);
   Header h;
   if (!reader.header(h)) return false;

@@ -7,8 +7,8 @@
 
 namespace vantra_solve {
 
-bool write_mm_array(const std::string& path, const std::vector<double>& values, const std::string& comment,
-                    std::string& error) {
+bool write_mm_array(const std::string& path, const std::vector<double>& values,
+                    const std::string& comment, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     error = path + ": cannot open file for writing (" + std::strerror(errno) + ")";

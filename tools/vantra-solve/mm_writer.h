@@ -10,8 +10,8 @@ namespace vantra_solve {
 // Writes "%%MatrixMarket matrix array real general", the comment line (if not
 // empty), "n 1" and the values with 17 significant digits, so that reading the
 // file back gives the same doubles. False with a reason in `error` on failure.
-bool write_mm_array(const std::string& path, const std::vector<double>& values, const std::string& comment,
-                    std::string& error);
+bool write_mm_array(const std::string& path, const std::vector<double>& values,
+                    const std::string& comment, std::string& error);
 
 // The file name for method `method` when several are written: x.mtx -> x_<method>.mtx.
 std::string per_method_path(const std::string& path, const std::string& method);

@@ -111,8 +111,8 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       const Method& m = *chosen.front();
       std::string list;
       for (Arg a : m.args) list += std::string(list.empty() ? "" : ", ") + option_name(a);
-      error = std::string("option ") + option_name(static_cast<Arg>(k)) + " is no argument of vantra_" +
-              m.name + " (it takes " + list + ")";
+      error = std::string("option ") + option_name(static_cast<Arg>(k)) +
+              " is no argument of vantra_" + m.name + " (it takes " + list + ")";
       return false;
     }
   }
@@ -138,7 +138,8 @@ std::string usage_text() {
   s += "\n";
   s += "  MATRIX   A as a Matrix Market coordinate file (real, integer or pattern; general,\n";
   s += "           symmetric or skew-symmetric; repeated entries are summed) or a\n";
-  s += "           Harwell-Boeing file (.rra, .rua, .rsa, .psa, ...; when this build reads them).\n";
+  s +=
+      "           Harwell-Boeing file (.rra, .rua, .rsa, .psa, ...; when this build reads them).\n";
   s += "           Without MATRIX: the embedded problem, a ";
   s += default_problem_description();
   s += ".\n";

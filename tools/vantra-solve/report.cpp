@@ -34,13 +34,27 @@ std::string json_string(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           char buf[8];
@@ -69,8 +83,8 @@ std::string json_line(const RunResult& r, const SparseRows& a) {
   s += ", \"converged\": " + std::string(r.converged ? "true" : "false");
   s += ", \"warning\": " + (r.console.empty() ? std::string("null") : json_string(r.console));
   if (r.failed)
-    s += ", \"error\": {\"code\": " + std::to_string(r.error_code) + ", \"message\": " +
-         json_string(r.error_message) + "}";
+    s += ", \"error\": {\"code\": " + std::to_string(r.error_code) +
+         ", \"message\": " + json_string(r.error_message) + "}";
   else
     s += ", \"error\": null";
   return s + "}";
@@ -78,17 +92,17 @@ std::string json_line(const RunResult& r, const SparseRows& a) {
 
 std::string table_header() {
   char buf[256];
-  std::snprintf(buf, sizeof buf, "%-13s %8s %8s %10s %7s %12s %12s %12s %10s  %s", "method", "m", "n", "nnz",
-                "iter", "residual", "relres", "nrel", "seconds", "status");
+  std::snprintf(buf, sizeof buf, "%-13s %8s %8s %10s %7s %12s %12s %12s %10s  %s", "method", "m",
+                "n", "nnz", "iter", "residual", "relres", "nrel", "seconds", "status");
   return buf;
 }
 
 std::string table_row(const RunResult& r, const SparseRows& a) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%-13s %8d %8d %10lld %7s %12s %12s %12s %10s  %s", r.method->name, a.m, a.n,
-                a.nnz(), cell(r.iterations, "%.0f").c_str(), cell(r.residual, "%.4e").c_str(),
-                cell(r.relres, "%.4e").c_str(), cell(r.nrel, "%.4e").c_str(), cell(r.seconds, "%.3f").c_str(),
-                status(r).c_str());
+  std::snprintf(buf, sizeof buf, "%-13s %8d %8d %10lld %7s %12s %12s %12s %10s  %s", r.method->name,
+                a.m, a.n, a.nnz(), cell(r.iterations, "%.0f").c_str(),
+                cell(r.residual, "%.4e").c_str(), cell(r.relres, "%.4e").c_str(),
+                cell(r.nrel, "%.4e").c_str(), cell(r.seconds, "%.3f").c_str(), status(r).c_str());
   return buf;
 }
 

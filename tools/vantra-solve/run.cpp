@@ -17,7 +17,8 @@ double ratio(double num, double den) {
 
 }  // namespace
 
-std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in, const Options& o) {
+std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in,
+                                                const Options& o) {
   std::vector<host::sim::Variable> inputs = {in.a_var, in.b_var};
   std::size_t last = 0;  // number of optional arguments to pass
   for (std::size_t k = 0; k < m.args.size(); ++k)
@@ -63,7 +64,8 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o) {
   res.available = true;
   res.converged = res.console.find(kNonconvergence) == std::string::npos;
   if (call.outputs.size() >= 1) res.x = call.outputs[0].values;
-  if (call.outputs.size() >= 2 && !call.outputs[1].values.empty()) res.iterations = call.outputs[1].values[0];
+  if (call.outputs.size() >= 2 && !call.outputs[1].values.empty())
+    res.iterations = call.outputs[1].values[0];
   if (call.outputs.size() >= 3) {
     const std::vector<double>& r3 = call.outputs[2].values;
     if (m.residual_history) {
@@ -78,7 +80,8 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o) {
       res.residual = r3[0];
     }
   }
-  if (static_cast<long long>(in.b.size()) == in.a.m && static_cast<long long>(res.x.size()) == in.a.n)
+  if (static_cast<long long>(in.b.size()) == in.a.m &&
+      static_cast<long long>(res.x.size()) == in.a.n)
     residuals(in.a, in.b, res.x, res.relres, res.nrel);
   return res;
 }

@@ -32,7 +32,8 @@ struct RunResult {
 
 // The command's inputs: A, b, then its optional arguments in order up to the
 // last one given; an absent one before a given one becomes [].
-std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in, const Options& o);
+std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in,
+                                                const Options& o);
 
 RunResult run_method(const Method& m, const SolveInput& in, const Options& o);
 
