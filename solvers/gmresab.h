@@ -16,8 +16,10 @@
 //   initial rho < tol        0, 0,         initial rho,            x unchanged
 //   converged in step j      0, j,         rho of that step,       x + B u
 //   converged at cycle end   0, j,         rho of the new iterate, updated
-//   breakdown in step j      1, j,         rho before that step,   x of the cycle start
-//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure)
+//   breakdown in step j      1, j,         rho before that step,   the iterate rho measures
+//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure;
+//      x is the candidate of the step before, or the cycle start, so that the
+//      returned x and tol belong together and no progress of the cycle is lost)
 //   limit exhausted          1, limit + 1, rho of the last cycle end, last iterate
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,            x unchanged
@@ -105,6 +107,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
+        x = xc;  // the candidate whose residual rho is (x itself when i = 0)
         tol = rho;
         iterations = clamp_count(j);
         time = seconds_since(t0);

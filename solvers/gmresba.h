@@ -18,8 +18,10 @@
 //   initial rho < tol        0, 0,         initial rho,                x unchanged
 //   converged in step j      0, j,         rotation estimate,          x + V y
 //   converged at cycle end   0, j,         true rho of the new iterate, updated
-//   breakdown in step j      1, j,         last rho computed,          x of the cycle start
-//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure)
+//   breakdown in step j      1, j,         last rho computed,          the iterate rho estimates
+//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure;
+//      x = x + V y over the steps before, so that the returned x and tol
+//      belong together and no progress of the cycle is lost)
 //   limit exhausted          1, limit + 1, rho of the last cycle end,  last iterate
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,                x unchanged
@@ -106,6 +108,11 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
+        // The iterate of the steps before this one, whose estimate rho is.
+        if (i > 0) {
+          Update(z, i - 1, H, s, v.data());
+          x += z;
+        }
         tol = rho;
         iterations = clamp_count(j);
         time = seconds_since(t0);

@@ -333,7 +333,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{40, 40, 2, 3u, 0.0, 1e-6, 0}, RandomCase{50, 35, 4, 4u, 0.1, 1e-6, 0},
                       RandomCase{60, 40, 3, 5u, 0.001, 1e-6, 3}, RandomCase{60, 40, 3, 6u, 0.0, 1e-3, 4},
                       RandomCase{25, 60, 5, 7u, 0.001, 0.5, 0}, RandomCase{80, 50, 2, 8u, 1.0, 1e-6, 0},
-                      RandomCase{200, 120, 4, 9u, 0.001, 1e-6, 5}, RandomCase{15, 15, 15, 10u, 0.0, 0.0, 0}));
+                      RandomCase{200, 120, 4, 9u, 0.001, 1e-6, 5}, RandomCase{15, 15, 15, 10u, 0.0, 0.0, 0},
+                      // Out-of-range tolerances (the commands refuse them): a
+                      // negative droptol keeps every position, zeros included; a
+                      // negative deptol makes every column independent.
+                      RandomCase{30, 20, 3, 12u, -1.0, 1e-6, 4}, RandomCase{30, 20, 3, 13u, 0.001, -1.0, 4}));
 
 TEST(LLGrevConstruction, UnsortedAndRepeatedColumnEntriesMatchTheOracle) {
   Triplets t;

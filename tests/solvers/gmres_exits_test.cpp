@@ -126,7 +126,7 @@ TEST_P(GmresExits, BreaksDownOnInvariantKrylovSpace) {
   }
   // A = diag(1, 2), b = (1, 1): the space is invariant after two steps, so
   // step 2 breaks down and returns the relative residual of step 1 with the
-  // iterate of the cycle start.
+  // iterate of step 1 (the one that residual measures), not the cycle start.
   {
     const Triplets A = diag({1.0, 2.0});
     const std::vector<double> b = {1.0, 1.0};
@@ -140,7 +140,8 @@ TEST_P(GmresExits, BreaksDownOnInvariantKrylovSpace) {
     if (m == Method::AB) {
       EXPECT_EQ(o.tol, one.tol);
     }
-    EXPECT_EQ(o.x, std::vector<double>(2, 0.0));
+    EXPECT_EQ(o.x, one.x);
+    EXPECT_NE(o.x, std::vector<double>(2, 0.0));
   }
 }
 
