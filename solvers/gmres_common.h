@@ -5,9 +5,11 @@
 #define VANTRA_SOLVERS_GMRES_COMMON_H
 
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <new>
 
+#include "solvers/givens.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -36,6 +38,28 @@ inline int cycle_capacity(int restart, int limit) {
 // Iteration counts are kept in 64 bits (limit + 1 may not fit an int); the
 // reported count saturates at INT_MAX.
 inline int clamp_count(long long j) { return j > INT_MAX ? INT_MAX : static_cast<int>(j); }
+
+// True when every entry of v is finite.
+template <class Vector>
+bool all_finite(const Vector& v) {
+  for (int k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v[k])) return false;
+  return true;
+}
+
+// Completes the rotation of Hessenberg column i after a breakdown (the new
+// subdiagonal entry is negligible): rotations 0 .. i-1 and a new rotation i are
+// applied to the column and to s. Returns false when the rotated diagonal
+// entry vanishes (the Krylov space is invariant and the projected operator
+// singular there), so that no iterate can be formed from column i.
+template <class HMatrix, class Vector>
+bool complete_breakdown_column(HMatrix& H, Vector& s, Vector& cs, Vector& sn, int i) {
+  for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
+  GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+  ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
+  ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
+  return H(i, i) != 0.0 && std::isfinite(H(i, i));
+}
 
 // B z = A^T z.
 template <class Matrix>

@@ -16,10 +16,13 @@
 //   initial rho < tol        0, 0,         initial rho,            x unchanged
 //   converged in step j      0, j,         rho of that step,       x + B u
 //   converged at cycle end   0, j,         rho of the new iterate, updated
-//   breakdown in step j      1, j,         rho before that step,   the iterate rho measures
-//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure;
-//      x is the candidate of the step before, or the cycle start, so that the
-//      returned x and tol belong together and no progress of the cycle is lost)
+//   breakdown in step j      (|H(i+1,i)| < 1e-15: the Krylov space is invariant)
+//     the least-squares problem over the invariant space is solved exactly:
+//     x = x + B u with u over v_0 .. v_i, and rho its true residual;
+//       0, j, rho, that iterate       when rho < tol (the exact solution found)
+//       1, j, rho, the better of that iterate and the step before otherwise
+//     (the projected operator singular there: 1, j, rho of the step before,
+//      its iterate); x and tol always belong together
 //   limit exhausted          1, limit + 1, rho of the last cycle end, last iterate
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,            x unchanged
@@ -107,11 +110,27 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
-        x = xc;  // the candidate whose residual rho is (x itself when i = 0)
+        // Breakdown: xc and rho are the previous step's candidate (or the
+        // cycle start) and its residual. Column i still yields the solution
+        // over the invariant space, unless the projected operator is singular.
+        int ret = 1;
+        if (complete_breakdown_column(H, s, cs, sn, i)) {
+          Update(u, i, H, s, v.data());
+          const Vector Bu = applyB(u);
+          Vector xb(x);
+          for (int k = 0; k < static_cast<int>(xb.size()); ++k) xb[k] = x[k] + Bu[k];
+          const Real rho_b = norm(b - A * xb) / nb;
+          if (std::isfinite(rho_b) && rho_b < rho && all_finite(xb)) {
+            xc = xb;
+            rho = rho_b;
+            if (rho < tol) ret = 0;
+          }
+        }
+        x = xc;
         tol = rho;
         iterations = clamp_count(j);
         time = seconds_since(t0);
-        return 1;
+        return ret;
       }
 
       // v_{i+1} = w / H(i+1, i)

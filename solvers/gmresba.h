@@ -18,10 +18,13 @@
 //   initial rho < tol        0, 0,         initial rho,                x unchanged
 //   converged in step j      0, j,         rotation estimate,          x + V y
 //   converged at cycle end   0, j,         true rho of the new iterate, updated
-//   breakdown in step j      1, j,         last rho computed,          the iterate rho estimates
-//     (|H(i+1,i)| < 1e-15: the Krylov space is invariant, treated as failure;
-//      x = x + V y over the steps before, so that the returned x and tol
-//      belong together and no progress of the cycle is lost)
+//   breakdown in step j      (|H(i+1,i)| < 1e-15: the Krylov space is invariant)
+//     the small problem over the invariant space is solved exactly:
+//     z = V y over v_0 .. v_i, rho its rotation estimate |s_{i+1}| / nb;
+//       0, j, rho, x + z              when rho < tol (the exact solution found)
+//       1, j, rho, the better of x + z and the step before otherwise
+//     (the projected operator singular there: 1, j, the last rho computed,
+//      x + V y over the steps before); x and tol always belong together
 //   limit exhausted          1, limit + 1, rho of the last cycle end,  last iterate
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,                x unchanged
@@ -108,15 +111,30 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
-        // The iterate of the steps before this one, whose estimate rho is.
-        if (i > 0) {
-          Update(z, i - 1, H, s, v.data());
+        // Breakdown: rho estimates the iterate of the steps before this one.
+        // Column i still yields the solution over the invariant space, unless
+        // the projected operator is singular there.
+        int ret = 1;
+        bool done = false;
+        Vector s_before(s);
+        if (complete_breakdown_column(H, s, cs, sn, i)) {
+          const Real rho_b = std::fabs(s[i + 1]) / nb;
+          Update(z, i, H, s, v.data());
+          if (std::isfinite(rho_b) && rho_b < rho && all_finite(z)) {
+            x += z;
+            rho = rho_b;
+            if (rho < tol) ret = 0;
+            done = true;
+          }
+        }
+        if (!done && i > 0) {
+          Update(z, i - 1, H, s_before, v.data());
           x += z;
         }
         tol = rho;
         iterations = clamp_count(j);
         time = seconds_since(t0);
-        return 1;
+        return ret;
       }
 
       // v_{i+1} = w / H(i+1, i)

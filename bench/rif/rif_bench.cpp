@@ -6,6 +6,7 @@
 //
 //   rif_bench [--out FILE] [--sizes 10000,100000,1000000] [--no-solve] [--no-oracle]
 //             [--budget-gb 8] [--time-limit 300]   (per factorisation, run in a child)
+//             [--only NAME-PART] [--no-fork]
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -167,9 +168,13 @@ void factor_row_body(const std::string& name, const Csc& A, double droptol, bool
 // a time limit, so that a matrix whose factor cannot fit (a dense Z) is
 // reported instead of taking the machine down.
 int g_budget_gb = 8;
+std::string g_only;  // run only the matrices whose name contains this
+bool g_fork = true;
 int g_time_limit = 300;
 
 void factor_row(const std::string& name, const Csc& A, double droptol, bool oracle) {
+  if (!g_only.empty() && name.find(g_only) == std::string::npos) return;
+  if (!g_fork) return factor_row_body(name, A, droptol, oracle);
   std::fflush(stdout);
   if (g_out) std::fflush(g_out);
   const pid_t pid = fork();
@@ -299,6 +304,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[a], "--out") && a + 1 < argc) g_out = std::fopen(argv[++a], "w");
     else if (!std::strcmp(argv[a], "--no-solve")) solve = false;
     else if (!std::strcmp(argv[a], "--no-oracle")) oracle = false;
+    else if (!std::strcmp(argv[a], "--no-fork")) g_fork = false;
+    else if (!std::strcmp(argv[a], "--only") && a + 1 < argc) g_only = argv[++a];
     else if (!std::strcmp(argv[a], "--budget-gb") && a + 1 < argc) g_budget_gb = std::atoi(argv[++a]);
     else if (!std::strcmp(argv[a], "--time-limit") && a + 1 < argc) g_time_limit = std::atoi(argv[++a]);
     else if (!std::strcmp(argv[a], "--sizes") && a + 1 < argc) {
@@ -336,6 +343,7 @@ int main(int argc, char** argv) {
   if (!solve) return 0;
   emit("# solve\tname\tcommand\ttol\tseconds\titerations\tstatus\tplain_seconds\tplain_iterations\tplain_status\n");
   for (const auto& [name, A] : real) {
+    if (!g_only.empty() && name.find(g_only) == std::string::npos) continue;
     if (name != "mm/illc1033.mtx" && name != "mm/well1850.mtx" && name != "mm/illc1850.mtx" &&
         name != "mm/lp_share1b.mtx" && name != "mm/lp_e226.mtx" && name != "hb/gemat1.rra")
       continue;

@@ -114,35 +114,46 @@ TEST_P(GmresExits, RestartBelowOneReturnsAtOnceWithoutIterating) {
   }
 }
 
-TEST_P(GmresExits, BreaksDownOnInvariantKrylovSpace) {
+TEST_P(GmresExits, InvariantKrylovSpaceGivesTheExactSolution) {
   const Method m = GetParam();
-  // A = I: the first new basis vector vanishes exactly (step 1).
+  // A = I: the first new basis vector vanishes exactly (step 1); the space
+  // spanned so far holds the solution.
   {
     const Outcome o = solve(m, diag({1.0, 1.0, 1.0}), {1.0, 2.0, 3.0}, 3, 3, 1e-12);
-    EXPECT_EQ(o.ret, 1);
+    EXPECT_EQ(o.ret, 0);
     EXPECT_EQ(o.iterations, 1);
-    EXPECT_EQ(o.tol, 1.0);
-    EXPECT_EQ(o.x, std::vector<double>(3, 0.0));
+    EXPECT_LT(o.tol, 1e-12);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(o.x[k], k + 1.0, 1e-12);
   }
-  // A = diag(1, 2), b = (1, 1): the space is invariant after two steps, so
-  // step 2 breaks down and returns the relative residual of step 1 with the
-  // iterate of step 1 (the one that residual measures), not the cycle start.
+  // A = diag(1, 2), b = (1, 1): invariant after two steps; step 2 breaks down
+  // and returns the exact solution (1, 1/2).
   {
-    const Triplets A = diag({1.0, 2.0});
-    const std::vector<double> b = {1.0, 1.0};
-    const Outcome one = solve(m, A, b, 2, 1, 0.0);  // limit 1: rho after step 1
-    ASSERT_EQ(one.ret, 1);
-    const Outcome o = solve(m, A, b, 2, 2, 1e-12);
+    const Outcome o = solve(m, diag({1.0, 2.0}), {1.0, 1.0}, 2, 2, 1e-12);
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.iterations, 2);
+    EXPECT_NEAR(o.x[0], 1.0, 1e-12);
+    EXPECT_NEAR(o.x[1], 0.5, 1e-12);
+    EXPECT_NEAR(o.tol, criterion(m, diag({1.0, 2.0}), o.x, {1.0, 1.0}), 1e-12);
+  }
+  // Tolerance 0 is never met: the exact iterate comes back with return 1.
+  {
+    const Outcome o = solve(m, diag({1.0, 2.0}), {1.0, 1.0}, 2, 2, 0.0);
     EXPECT_EQ(o.ret, 1);
     EXPECT_EQ(o.iterations, 2);
-    // AB: the true residual of step 1; BA: its rotation estimate.
-    EXPECT_NEAR(o.tol, one.tol, 1e-12 * one.tol);
-    if (m == Method::AB) {
-      EXPECT_EQ(o.tol, one.tol);
-    }
-    EXPECT_EQ(o.x, one.x);
-    EXPECT_NE(o.x, std::vector<double>(2, 0.0));
+    EXPECT_NEAR(o.x[1], 0.5, 1e-12);
   }
+}
+
+TEST(GmresBreakdown, SingularInvariantSpaceFailsWithTheIterateItMeasures) {
+  // AB-GMRES with B = A^T, A = (1, 0)^T and b = (0, 1): A A^T b = 0, so the
+  // first step breaks down on a singular projected operator. Nothing better
+  // than the start exists: return 1, x = 0, tol = 1.
+  Triplets A = lsq::from_dense(2, 1, {1.0, 0.0});
+  const Outcome o = solve(Method::AB, A, {0.0, 1.0}, 1, 5, 1e-6);
+  EXPECT_EQ(o.ret, 1);
+  EXPECT_EQ(o.iterations, 1);
+  EXPECT_EQ(o.tol, 1.0);
+  EXPECT_EQ(o.x, std::vector<double>(1, 0.0));
 }
 
 TEST_P(GmresExits, LimitExhaustedReturnsLastIterateAndLimitPlusOne) {

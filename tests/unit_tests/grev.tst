@@ -16,10 +16,12 @@ assert_checkequal(size(y), [200 1]);
 assert_checktrue(vantra_relres(W, c, y) < 1e-6);
 assert_checktrue(norm(y - xmin) / norm(xmin) < 1e-4);
 
-// droptol and deptol of 0 are accepted (with an exact inverse the Krylov
-// space is invariant at once: a breakdown, reported as non-convergence).
+// droptol and deptol of 0 are accepted; the inverse is then exact, the Krylov
+// space invariant at once, and that space holds the solution.
 [y0, k0, r0] = vantra_grevgmresab(W, c, 0, 0);
 assert_checkequal(size(y0), [200 1]);
+assert_checktrue(vantra_relres(W, c, y0) < 1e-6);
+assert_checktrue(k0 <= 2);
 
 // A zero first column stops the construction: an error, no results.
 Z = [spzeros(200, 1), A(:, 2:50)];
