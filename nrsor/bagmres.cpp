@@ -220,13 +220,11 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
     }
     const double hnext = norm2(nn, w);
     h(k + 1, k) = hnext;
-    if (hnext == 0.0) {
-      *flag = 3;
-      *iter = static_cast<int>(k - 2);
-      clock.finish();
-      return;
-    }
-    {
+    // H(k+1,k) = 0: the Krylov space is invariant. Its small problem is then
+    // solved exactly; when that iterate meets the test it is the answer,
+    // otherwise the breakdown is reported (x keeping x_(k-1)).
+    const bool invariant = (hnext == 0.0);
+    if (!invariant) {
       const double scale = 1.0 / hnext;
       double* vk1 = v(k + 1);
       for (Index j = 0; j < nn; ++j) vk1[j] = w[j] * scale;
@@ -253,19 +251,36 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
       y[i - 1] = (g[i - 1] - s) * h(i, i);
     }
 
-    // x_k = sum_j y_j v_j, in order j = 1..k
-    for (Index j = 0; j < nn; ++j) x[j] = 0.0;
+    // x_k = sum_j y_j v_j, in order j = 1..k; after a breakdown the candidate
+    // goes into the unused basis column v_(k+1), so x keeps x_(k-1).
+    double* xk = invariant ? v(k + 1) : x;
+    for (Index j = 0; j < nn; ++j) xk[j] = 0.0;
     for (Index l = 1; l <= k; ++l) {
       const double yl = y[l - 1];
       const double* vl = v(l);
-      for (Index j = 0; j < nn; ++j) x[j] += yl * vl[j];
+      for (Index j = 0; j < nn; ++j) xk[j] += yl * vl[j];
     }
 
     // resnorm_k = ||A^T (b - A x_k)||
-    multiply(A, x, r);
+    multiply(A, xk, r);
     for (Index i = 0; i < A.m; ++i) r[i] = b[i] - r[i];
     multiply_transposed(A, r, w);
-    resnorm[k - 1] = norm2(nn, w);
+    const double res = norm2(nn, w);
+
+    if (invariant) {
+      if (theta > res) {  // false for a non-finite candidate
+        for (Index j = 0; j < nn; ++j) x[j] = xk[j];
+        resnorm[k - 1] = res;
+        *flag = 0;
+        *iter = static_cast<int>(k);
+      } else {
+        *flag = 3;
+        *iter = static_cast<int>(k - 2);
+      }
+      clock.finish();
+      return;
+    }
+    resnorm[k - 1] = res;
 
     if (theta > resnorm[k - 1]) {
       *flag = 0;

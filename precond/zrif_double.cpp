@@ -156,33 +156,60 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   for (int i = 0; i < n; ++i) {
     // Column i of W is final: apply its pending updates in pivot order.
     std::vector<Update>& todo = pending[i];
+    Index work = 0;
+    int lo = i;
     for (const Update& up : todo) {
       const int l = up.pivot;
-      const double theta = up.theta;
-      for (Index q = W.start[l]; q < W.start[l + 1]; ++q) {
-        const int k = W.row[q];
-        if (wstamp[k] != i) {
-          wstamp[k] = i;
-          wtouched.push_back(k);
-        }
-        wacc[k] = wacc[k] - theta * W.val[q];
+      work += W.start[l + 1] - W.start[l] + 1;
+      lo = std::min(lo, W.start[l + 1] > W.start[l] ? W.row[W.start[l]] : l);
+    }
+    if (static_cast<Index>(i - lo) <= 4 * work) {
+      // A dense stretch: accumulate without tracking the pattern, then
+      // collect the nonzeros of rows lo..i-1 in order (untouched rows hold 0).
+      for (const Update& up : todo) {
+        const int l = up.pivot;
+        const double theta = up.theta;
+        for (Index q = W.start[l]; q < W.start[l + 1]; ++q)
+          wacc[W.row[q]] = wacc[W.row[q]] - theta * W.val[q];
+        wacc[l] = wacc[l] - theta * 1.0;  // the unit diagonal of column l
       }
-      // Row l of column l is the unit diagonal; no earlier update reached row l.
-      wstamp[l] = i;
-      wtouched.push_back(l);
-      wacc[l] = wacc[l] - theta * 1.0;
+      for (int k = lo; k < i; ++k) {
+        const double v = wacc[k];
+        if (v != 0.0) {
+          wacc[k] = 0.0;
+          W.row.push_back(k);
+          W.val.push_back(v);
+        }
+      }
+    } else {
+      for (const Update& up : todo) {
+        const int l = up.pivot;
+        const double theta = up.theta;
+        for (Index q = W.start[l]; q < W.start[l + 1]; ++q) {
+          const int k = W.row[q];
+          if (wstamp[k] != i) {
+            wstamp[k] = i;
+            wtouched.push_back(k);
+          }
+          wacc[k] = wacc[k] - theta * W.val[q];
+        }
+        // Row l of column l is the unit diagonal; no earlier update reached row l.
+        wstamp[l] = i;
+        wtouched.push_back(l);
+        wacc[l] = wacc[l] - theta * 1.0;
+      }
+      std::sort(wtouched.begin(), wtouched.end());
+      for (int k : wtouched) {
+        const double v = wacc[k];
+        wacc[k] = 0.0;
+        if (v != 0.0) {
+          W.row.push_back(k);
+          W.val.push_back(v);
+        }
+      }
+      wtouched.clear();
     }
     std::vector<Update>().swap(todo);
-    std::sort(wtouched.begin(), wtouched.end());
-    for (int k : wtouched) {
-      const double v = wacc[k];
-      wacc[k] = 0.0;
-      if (v != 0.0) {
-        W.row.push_back(k);
-        W.val.push_back(v);
-      }
-    }
-    wtouched.clear();
     W.start[i + 1] = static_cast<Index>(W.row.size());
 
     // u = c_i, then u += W(l,i) c_l for the entries of W(:, i) above the drop bound.

@@ -212,13 +212,25 @@ TEST(BagmresLimit, ResidualEqualToThresholdDoesNotStop) {
   EXPECT_EQ(stops.iter, 1);
 }
 
-TEST(BagmresBreakdown, InvariantFirstKrylovVectorGivesFlag3AndIterMinus1) {
+TEST(BagmresBreakdown, InvariantSpaceHoldingTheSolutionConverges) {
   // A = I, one sweep with omega 1 is B = I exactly; b = 2 e_1 makes v_1 = e_1
-  // and w = v_1 - (v_1.v_1) v_1 = 0.
+  // and w = v_1 - (v_1.v_1) v_1 = 0: the space spanned by v_1 holds x = b.
   const Outcome run = run_bagmres(make_forms(identity(3)), {2.0, 0.0, 0.0});
+  EXPECT_EQ(run.flag, 0);
+  EXPECT_EQ(run.iter, 1);
+  EXPECT_EQ(run.x, (std::vector<double>{2.0, 0.0, 0.0}));
+  EXPECT_EQ(run.resnorm[0], 0.0);
+}
+
+TEST(BagmresBreakdown, InvariantSpaceNotMeetingTheTestGivesFlag3AndIterMinus1) {
+  // The same breakdown with tol = 0, which no iterate meets.
+  Options o;
+  o.tol = 0.0;
+  const Outcome run = run_bagmres(make_forms(identity(3)), {2.0, 0.0, 0.0}, o);
   EXPECT_EQ(run.flag, 3);
   EXPECT_EQ(run.iter, -1);
   EXPECT_TRUE(all_nan(run.x)) << "x keeps the caller's content at k = 1";
+  EXPECT_TRUE(std::isnan(run.resnorm[0]));
 }
 
 TEST(BagmresZeroRhs, NormalRightHandSideZeroReturnsExactZeroSolution) {

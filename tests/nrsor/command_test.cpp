@@ -239,11 +239,18 @@ TEST(NrsorCommand, BreakdownNamesTheStep) {
   Triplets eye;
   eye.m = eye.n = 3;
   for (int i = 0; i < 3; ++i) eye.add(i, i, 1.0);
-  const sim::CallResult r = run({sparse(eye), column({2.0, 0.0, 0.0})});
+  const sim::Variable e = sim::empty_matrix();
+  // Tolerance 0: the invariant space cannot meet the test.
+  const sim::CallResult r = run({sparse(eye), column({2.0, 0.0, 0.0}), e, e, e, sim::scalar(0.0)});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error_code, 204);
   EXPECT_EQ(r.error_message, kName + ": breakdown at 1-th step\n");
   EXPECT_TRUE(r.outputs.empty());
+  // Default tolerance: the same space holds the exact solution.
+  const sim::CallResult ok = run({sparse(eye), column({2.0, 0.0, 0.0})});
+  ASSERT_FALSE(ok.failed) << ok.error_message;
+  EXPECT_EQ(ok.outputs[0].values, (std::vector<double>{2.0, 0.0, 0.0}));
+  EXPECT_EQ(ok.outputs[1].values, std::vector<double>{1.0});
 }
 
 TEST(NrsorCommand, WorkSizesBeyondTheAddressSpaceReportNoMoreMemory) {
