@@ -8,6 +8,7 @@
 #include <cmath>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include "solvers/givens.h"
 #include "sparse/vantramat.h"
@@ -47,13 +48,25 @@ bool all_finite(const Vector& v) {
   return true;
 }
 
-// Completes the rotation of Hessenberg column i after a breakdown (the new
-// subdiagonal entry is negligible): rotations 0 .. i-1 and a new rotation i are
-// applied to the column and to s. Returns false when the rotated diagonal
-// entry vanishes (the Krylov space is invariant and the projected operator
-// singular there), so that no iterate can be formed from column i.
+// Modified Gram-Schmidt of w against v_0 .. v_i: H(l, i) = w . v_l, then
+// w = w - H(l, i) v_l, for l = 0 .. i in order.
+template <class Vector, class HMatrix>
+void orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
+  const int len = w.size();
+  for (int l = 0; l <= i; ++l) {
+    const double h = dot(w, v[l]);
+    H(l, i) = h;
+    const Vector& vl = v[l];
+    for (int k = 0; k < len; ++k) w[k] = w[k] - h * vl[k];
+  }
+}
+
+// Rotates Hessenberg column i: rotations 0 .. i-1, then a new rotation i that
+// zeroes H(i+1, i), applied to the column and to (s_i, s_{i+1}). Returns false
+// when the rotated diagonal entry vanishes (after a breakdown: the projected
+// operator is singular on the invariant space, so column i yields no iterate).
 template <class HMatrix, class Vector>
-bool complete_breakdown_column(HMatrix& H, Vector& s, Vector& cs, Vector& sn, int i) {
+bool rotate_column(HMatrix& H, Vector& s, Vector& cs, Vector& sn, int i) {
   for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
   GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
   ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);

@@ -101,12 +101,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       w = A * applyB(v[i]);
 
       // Modified Gram-Schmidt against v_0 .. v_i.
-      for (int l = 0; l <= i; ++l) {
-        const Real h = dot(w, v[l]);
-        H(l, i) = h;
-        const Vector& vl = v[l];
-        for (int k = 0; k < m; ++k) w[k] = w[k] - h * vl[k];
-      }
+      orthogonalise(w, v, H, i);
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
@@ -114,7 +109,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
         // cycle start) and its residual. Column i still yields the solution
         // over the invariant space, unless the projected operator is singular.
         int ret = 1;
-        if (complete_breakdown_column(H, s, cs, sn, i)) {
+        if (rotate_column(H, s, cs, sn, i)) {
           Update(u, i, H, s, v.data());
           const Vector Bu = applyB(u);
           Vector xb(x);
@@ -140,10 +135,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       for (int k = 0; k < m; ++k) vn[k] = w[k] * inv_h;
 
       // Rotate the new column and the right-hand side.
-      for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
-      GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
-      ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
-      ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
+      rotate_column(H, s, cs, sn, i);
 
       // Candidate iterate xc = x + B u and its true residual.
       Update(u, i, H, s, v.data());

@@ -102,12 +102,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       w = applyB(A * v[i]);
 
       // Modified Gram-Schmidt against v_0 .. v_i.
-      for (int l = 0; l <= i; ++l) {
-        const Real h = dot(w, v[l]);
-        H(l, i) = h;
-        const Vector& vl = v[l];
-        for (int k = 0; k < n; ++k) w[k] = w[k] - h * vl[k];
-      }
+      orthogonalise(w, v, H, i);
       H(i + 1, i) = norm(w);
 
       if (std::fabs(H(i + 1, i)) < 1e-15) {
@@ -117,7 +112,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
         int ret = 1;
         bool done = false;
         Vector s_before(s);
-        if (complete_breakdown_column(H, s, cs, sn, i)) {
+        if (rotate_column(H, s, cs, sn, i)) {
           const Real rho_b = std::fabs(s[i + 1]) / nb;
           Update(z, i, H, s, v.data());
           if (std::isfinite(rho_b) && rho_b < rho && all_finite(z)) {
@@ -144,10 +139,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       for (int k = 0; k < n; ++k) vn[k] = w[k] * inv_h;
 
       // Rotate the new column and the right-hand side.
-      for (int l = 0; l < i; ++l) ApplyPlaneRotation(H(l, i), H(l + 1, i), cs[l], sn[l]);
-      GeneratePlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
-      ApplyPlaneRotation(H(i, i), H(i + 1, i), cs[i], sn[i]);
-      ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
+      rotate_column(H, s, cs, sn, i);
 
       // Residual estimate of the rotations.
       rho = std::fabs(s[i + 1]) / nb;
