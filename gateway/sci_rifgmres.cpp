@@ -25,14 +25,18 @@
 #include "sparse/vantramat.h"
 
 // The RIF instances, defined in rif_instances.cpp.
-extern template int GMRESAB<CompRow_Mat_double, MV_Vector_double,
-                            CompCol_ZRIFPreconditioner_double, MV_ColMat_double, double>(
-    const CompRow_Mat_double&, MV_Vector_double&, const MV_Vector_double&,
-    const CompCol_ZRIFPreconditioner_double&, MV_ColMat_double&, int&, int&, double&, double&);
-extern template int GMRESBA<CompRow_Mat_double, MV_Vector_double,
-                            CompCol_ZRIFPreconditioner_double, MV_ColMat_double, double>(
-    const CompRow_Mat_double&, MV_Vector_double&, const MV_Vector_double&,
-    const CompCol_ZRIFPreconditioner_double&, MV_ColMat_double&, int&, int&, double&, double&);
+extern template int GMRESAB<CompRow_Mat_double, MV_Vector_double, CompCol_ZRIFPreconditioner_double,
+                            MV_ColMat_double, double>(const CompRow_Mat_double&, MV_Vector_double&,
+                                                      const MV_Vector_double&,
+                                                      const CompCol_ZRIFPreconditioner_double&,
+                                                      MV_ColMat_double&, int&, int&, double&,
+                                                      double&);
+extern template int GMRESBA<CompRow_Mat_double, MV_Vector_double, CompCol_ZRIFPreconditioner_double,
+                            MV_ColMat_double, double>(const CompRow_Mat_double&, MV_Vector_double&,
+                                                      const MV_Vector_double&,
+                                                      const CompCol_ZRIFPreconditioner_double&,
+                                                      MV_ColMat_double&, int&, int&, double&,
+                                                      double&);
 
 namespace {
 
@@ -82,7 +86,8 @@ int run_rif_gmres_command(char* fname, Solve solve) {
     M = std::make_unique<CompCol_ZRIFPreconditioner_double>(C, droptol, elapsed, breakdown);
   }
   if (breakdown != 0) {
-    host::Scierror(204, _("%s: preconditioning process breaks down because of non-full rank matrix \n"),
+    host::Scierror(204,
+                   _("%s: preconditioning process breaks down because of non-full rank matrix \n"),
                    fname);
     return 0;
   }
@@ -105,9 +110,8 @@ int sci_rifgmresba(char* fname) {
     return run_rif_gmres_command(
         fname, [](const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
                   const CompCol_ZRIFPreconditioner_double& M, MV_ColMat_double& H, int& restart,
-                  int& iterations, double& tol, double& time) {
-          return GMRESBA(A, x, b, M, H, restart, iterations, tol, time);
-        });
+                  int& iterations, double& tol,
+                  double& time) { return GMRESBA(A, x, b, M, H, restart, iterations, tol, time); });
   });
 }
 
@@ -116,8 +120,7 @@ int sci_rifgmresab(char* fname) {
     return run_rif_gmres_command(
         fname, [](const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
                   const CompCol_ZRIFPreconditioner_double& M, MV_ColMat_double& H, int& restart,
-                  int& iterations, double& tol, double& time) {
-          return GMRESAB(A, x, b, M, H, restart, iterations, tol, time);
-        });
+                  int& iterations, double& tol,
+                  double& time) { return GMRESAB(A, x, b, M, H, restart, iterations, tol, time); });
   });
 }

@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -57,12 +58,55 @@ struct Update {
   double theta;
 };
 
-// The finished columns of W, strictly upper part, stored one after the other
-// in column order (column j owns positions start[j] .. start[j+1]-1).
-struct FinishedColumns {
-  std::vector<Index> start;
-  std::vector<int> row;
-  std::vector<double> val;
+// The finished columns of W, strictly upper part (ascending rows, no exact
+// zeros), in blocks of storage that never move: a column is written into the
+// current block (a fresh one when it does not fit), so the store grows
+// without the copies and the slack of a reallocating array.
+class FinishedColumns {
+ public:
+  explicit FinishedColumns(int n)
+      : row_(static_cast<std::size_t>(n), nullptr),
+        val_(static_cast<std::size_t>(n), nullptr),
+        len_(static_cast<std::size_t>(n), 0) {}
+
+  // Room for up to `cap` entries of the next column.
+  void reserve(Index cap, int*& rows, double*& vals) {
+    if (row_blocks_.empty() || used_ + cap > size_) {
+      // Blocks grow with the store (4096 entries up to 4M entries each).
+      const Index size =
+          std::max<Index>(cap, std::min<Index>(std::max<Index>(total_, 4096), kMaxBlock));
+      row_blocks_.emplace_back(new int[static_cast<std::size_t>(size)]);
+      val_blocks_.emplace_back(new double[static_cast<std::size_t>(size)]);
+      size_ = size;
+      used_ = 0;
+    }
+    rows = row_blocks_.back().get() + used_;
+    vals = val_blocks_.back().get() + used_;
+  }
+  // Column j holds the first `len` entries of the room just reserved.
+  void commit(int j, Index len, int* rows, double* vals) {
+    row_[j] = rows;
+    val_[j] = vals;
+    len_[j] = len;
+    used_ += len;
+    total_ += len;
+  }
+
+  const int* rows(int j) const { return row_[j]; }
+  const double* vals(int j) const { return val_[j]; }
+  Index len(int j) const { return len_[j]; }
+  Index total() const { return total_; }
+
+ private:
+  static constexpr Index kMaxBlock = Index(1) << 22;
+  std::vector<std::unique_ptr<int[]>> row_blocks_;
+  std::vector<std::unique_ptr<double[]>> val_blocks_;
+  Index size_ = 0;
+  Index used_ = 0;
+  Index total_ = 0;
+  std::vector<int*> row_;
+  std::vector<double*> val_;
+  std::vector<Index> len_;
 };
 
 // Read-only view of the compressed-column arrays of C.
@@ -78,6 +122,11 @@ ColumnView view_of(const CompCol_Mat_double& C) {
   ColumnView v;
   v.m = C.dim(0);
   v.n = C.dim(1);
+  static const int no_columns[1] = {0};
+  if (v.n == 0) {  // also a default-constructed matrix, which holds no pointers
+    v.ptr = no_columns;
+    return v;
+  }
   v.ptr = &C.col_ptr(0);
   if (C.col_ptr(v.n) > C.col_ptr(0)) {
     v.row = &C.row_ind(0);
@@ -137,8 +186,7 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   // rnext[r]: first position of row r whose column is beyond the current pivot.
   std::vector<Index> rnext(rows.ptr.begin(), rows.ptr.end() - 1);
 
-  FinishedColumns W;
-  W.start.assign(static_cast<std::size_t>(n) + 1, 0);
+  FinishedColumns W(n);
   std::vector<std::vector<Update>> pending(static_cast<std::size_t>(n));
 
   // Sparse accumulators: over the rows of Z (assembling a column of W) and
@@ -160,38 +208,47 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
     int lo = i;
     for (const Update& up : todo) {
       const int l = up.pivot;
-      work += W.start[l + 1] - W.start[l] + 1;
-      lo = std::min(lo, W.start[l + 1] > W.start[l] ? W.row[W.start[l]] : l);
+      work += W.len(l) + 1;
+      lo = std::min(lo, W.len(l) > 0 ? W.rows(l)[0] : l);
     }
+    int* out_rows = nullptr;
+    double* out_vals = nullptr;
+    Index out_len = 0;
     if (static_cast<Index>(i - lo) <= 4 * work) {
       // A dense stretch: accumulate without tracking the pattern, then
       // collect the nonzeros of rows lo..i-1 in order (untouched rows hold 0).
       for (const Update& up : todo) {
         const int l = up.pivot;
         const double theta = up.theta;
-        for (Index q = W.start[l]; q < W.start[l + 1]; ++q)
-          wacc[W.row[q]] = wacc[W.row[q]] - theta * W.val[q];
+        const int* rows_l = W.rows(l);
+        const double* vals_l = W.vals(l);
+        for (Index q = 0, len = W.len(l); q < len; ++q)
+          wacc[rows_l[q]] = wacc[rows_l[q]] - theta * vals_l[q];
         wacc[l] = wacc[l] - theta * 1.0;  // the unit diagonal of column l
       }
+      W.reserve(i - lo, out_rows, out_vals);
       for (int k = lo; k < i; ++k) {
         const double v = wacc[k];
         if (v != 0.0) {
           wacc[k] = 0.0;
-          W.row.push_back(k);
-          W.val.push_back(v);
+          out_rows[out_len] = k;
+          out_vals[out_len] = v;
+          ++out_len;
         }
       }
     } else {
       for (const Update& up : todo) {
         const int l = up.pivot;
         const double theta = up.theta;
-        for (Index q = W.start[l]; q < W.start[l + 1]; ++q) {
-          const int k = W.row[q];
+        const int* rows_l = W.rows(l);
+        const double* vals_l = W.vals(l);
+        for (Index q = 0, len = W.len(l); q < len; ++q) {
+          const int k = rows_l[q];
           if (wstamp[k] != i) {
             wstamp[k] = i;
             wtouched.push_back(k);
           }
-          wacc[k] = wacc[k] - theta * W.val[q];
+          wacc[k] = wacc[k] - theta * vals_l[q];
         }
         // Row l of column l is the unit diagonal; no earlier update reached row l.
         wstamp[l] = i;
@@ -199,18 +256,20 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
         wacc[l] = wacc[l] - theta * 1.0;
       }
       std::sort(wtouched.begin(), wtouched.end());
+      W.reserve(static_cast<Index>(wtouched.size()), out_rows, out_vals);
       for (int k : wtouched) {
         const double v = wacc[k];
         wacc[k] = 0.0;
         if (v != 0.0) {
-          W.row.push_back(k);
-          W.val.push_back(v);
+          out_rows[out_len] = k;
+          out_vals[out_len] = v;
+          ++out_len;
         }
       }
       wtouched.clear();
     }
+    W.commit(i, out_len, out_rows, out_vals);
     std::vector<Update>().swap(todo);
-    W.start[i + 1] = static_cast<Index>(W.row.size());
 
     // u = c_i, then u += W(l,i) c_l for the entries of W(:, i) above the drop bound.
     auto touch = [&](int r) {
@@ -225,10 +284,12 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       u[r] = c.val[p];
     }
     const double bound_i = droptol * colnorm[i];
-    for (Index q = W.start[i]; q < W.start[i + 1]; ++q) {
-      const double w = W.val[q];
+    const int* rows_i = W.rows(i);
+    const double* vals_i = W.vals(i);
+    for (Index q = 0, len = W.len(i); q < len; ++q) {
+      const double w = vals_i[q];
       if (std::fabs(w) > bound_i) {
-        const int l = W.row[q];
+        const int l = rows_i[q];
         for (Index p = c.ptr[l] - base; p < c.ptr[l + 1] - base; ++p) {
           const int r = c.row[p];
           touch(r);
@@ -237,10 +298,15 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       }
     }
 
-    // p = u.u in ascending row order.
-    std::sort(utouched.begin(), utouched.end());
+    // p = u.u in ascending row order: over the touched rows, or over all m
+    // rows when u is dense enough (the untouched ones add +0).
     double piv = 0.0;
-    for (int r : utouched) piv += u[r] * u[r];
+    if (static_cast<Index>(utouched.size()) * 8 >= static_cast<Index>(m)) {
+      for (int r = 0; r < m; ++r) piv += u[r] * u[r];
+    } else {
+      std::sort(utouched.begin(), utouched.end());
+      for (int r : utouched) piv += u[r] * u[r];
+    }
     if (std::fabs(piv) < kPivotFloor) {
       breakdown = 1;
       return;  // Z stays empty: Z_nz = 0, Z_val and Z_rowind of length 0
@@ -288,8 +354,9 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   // Compress W into Z: entries above 1e-10 in magnitude, ascending rows, the
   // unit diagonal last in its column.
   Index count = n;
-  for (double v : W.val)
-    if (std::fabs(v) > kStoreFloor) ++count;
+  for (int j = 0; j < n; ++j)
+    for (Index q = 0, len = W.len(j); q < len; ++q)
+      if (std::fabs(W.vals(j)[q]) > kStoreFloor) ++count;
   if (count > std::numeric_limits<int>::max()) throw std::bad_alloc();
   Z_nz = static_cast<int>(count);
   Z_val = MV_Vector_double(Z_nz, 0.0);
@@ -297,10 +364,12 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   int pos = 0;
   Z_colptr[0] = 0;
   for (int j = 0; j < n; ++j) {
-    for (Index q = W.start[j]; q < W.start[j + 1]; ++q) {
-      if (std::fabs(W.val[q]) > kStoreFloor) {
-        Z_val[pos] = W.val[q];
-        Z_rowind[pos] = W.row[q];
+    const int* rows_j = W.rows(j);
+    const double* vals_j = W.vals(j);
+    for (Index q = 0, len = W.len(j); q < len; ++q) {
+      if (std::fabs(vals_j[q]) > kStoreFloor) {
+        Z_val[pos] = vals_j[q];
+        Z_rowind[pos] = rows_j[q];
         ++pos;
       }
     }

@@ -7,24 +7,24 @@
 //   rif_bench [--out FILE] [--sizes 10000,100000,1000000] [--no-solve] [--no-oracle]
 //             [--budget-gb 8] [--time-limit 300]   (per factorisation, run in a child)
 //             [--only NAME-PART] [--no-fork]
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <tuple>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/sim/host_sim.h"
@@ -155,8 +155,7 @@ void factor_row_body(const std::string& name, const Csc& A, double droptol, bool
     const double secs = now() - t0;
     const double peak = static_cast<double>(g_peak - base) / 1048576.0;
     bool same = F.breakdown == f.breakdown;
-    if (same && F.breakdown == 0)
-      same = F.D == f.D && F.Zval == f.Zval && F.Zrow == f.Zrow;
+    if (same && F.breakdown == 0) same = F.D == f.D && F.Zval == f.Zval && F.Zrow == f.Zrow;
     o = fmt("%.4f\t%.2f\t%s", secs, peak, same ? "identical" : "DIFFERENT");
   }
   const double stored_mb = (12.0 * static_cast<double>(C.val.size()) + 4.0 * (C.n + 1)) / 1048576.0;
@@ -186,8 +185,8 @@ void factor_row(const std::string& name, const Csc& A, double droptol, bool orac
     try {
       factor_row_body(name, A, droptol, oracle);
     } catch (const std::bad_alloc&) {
-      emit(fmt("factor\t%s\t%d\t%d\t%zu\t%g\tout_of_memory(%d GB budget)\n", name.c_str(), A.m,
-               A.n, A.val.size(), droptol, g_budget_gb));
+      emit(fmt("factor\t%s\t%d\t%d\t%zu\t%g\tout_of_memory(%d GB budget)\n", name.c_str(), A.m, A.n,
+               A.val.size(), droptol, g_budget_gb));
     }
     std::fflush(stdout);
     if (g_out) std::fflush(g_out);
@@ -220,10 +219,11 @@ bool read_hb(const std::string& path, Csc& A) {
   return true;
 }
 
-// Generated m x n matrix, n columns with `per_col` entries: the diagonal
-// entry (row j, value 2..3) plus entries at random rows within `band` rows
-// of j (band 0: anywhere among the m rows), values in [-1, 1].
-Csc generated(int n, int per_col, int band, unsigned seed) {
+// Generated m x n matrix (m = 1.25 n), n columns with `per_col` entries: the
+// diagonal entry (row j, value 2..3) plus entries at random rows within
+// `band` rows of j (band 0: anywhere among the m rows), values in
+// [-scale, scale].
+Csc generated(int n, int per_col, int band, double scale, unsigned seed) {
   const int m = n + n / 4;
   std::mt19937_64 gen(seed);
   std::uniform_real_distribution<double> val(-1.0, 1.0);
@@ -248,7 +248,7 @@ Csc generated(int n, int per_col, int band, unsigned seed) {
     for (int r : rows) {
       ri.push_back(r);
       ci.push_back(j);
-      v.push_back(r == j ? 2.0 + 0.5 * (val(gen) + 1.0) : val(gen));
+      v.push_back(r == j ? 2.0 + 0.5 * (val(gen) + 1.0) : scale * val(gen));
     }
   }
   return rif_data::from_triplets(m, n, ri, ci, v);
@@ -280,8 +280,8 @@ void solve_row(const std::string& name, const Csc& A, const std::vector<double>&
   const auto [s1, i1, c1, e1] = once(row, true);
   const auto [s2, i2, c2, e2] = once(plain_row, false);
   emit(fmt("solve\t%s\t%s\t%g\t%.4f\t%d\t%s\t%.4f\t%d\t%s\n", name.c_str(),
-           row == 3 ? "rifgmresba" : "rifgmresab", tol, s1, i1, c1 ? "conv" : (e1.empty() ? "noconv" : "error"), s2, i2,
-           c2 ? "conv" : "noconv"));
+           row == 3 ? "rifgmresba" : "rifgmresab", tol, s1, i1,
+           c1 ? "conv" : (e1.empty() ? "noconv" : "error"), s2, i2, c2 ? "conv" : "noconv"));
 }
 
 std::vector<std::string> list_dir(const std::string& dir) {
@@ -301,20 +301,29 @@ int main(int argc, char** argv) {
   std::vector<int> sizes = {10000, 100000, 1000000};
   bool solve = true, oracle = true;
   for (int a = 1; a < argc; ++a) {
-    if (!std::strcmp(argv[a], "--out") && a + 1 < argc) g_out = std::fopen(argv[++a], "w");
-    else if (!std::strcmp(argv[a], "--no-solve")) solve = false;
-    else if (!std::strcmp(argv[a], "--no-oracle")) oracle = false;
-    else if (!std::strcmp(argv[a], "--no-fork")) g_fork = false;
-    else if (!std::strcmp(argv[a], "--only") && a + 1 < argc) g_only = argv[++a];
-    else if (!std::strcmp(argv[a], "--budget-gb") && a + 1 < argc) g_budget_gb = std::atoi(argv[++a]);
-    else if (!std::strcmp(argv[a], "--time-limit") && a + 1 < argc) g_time_limit = std::atoi(argv[++a]);
+    if (!std::strcmp(argv[a], "--out") && a + 1 < argc)
+      g_out = std::fopen(argv[++a], "w");
+    else if (!std::strcmp(argv[a], "--no-solve"))
+      solve = false;
+    else if (!std::strcmp(argv[a], "--no-oracle"))
+      oracle = false;
+    else if (!std::strcmp(argv[a], "--no-fork"))
+      g_fork = false;
+    else if (!std::strcmp(argv[a], "--only") && a + 1 < argc)
+      g_only = argv[++a];
+    else if (!std::strcmp(argv[a], "--budget-gb") && a + 1 < argc)
+      g_budget_gb = std::atoi(argv[++a]);
+    else if (!std::strcmp(argv[a], "--time-limit") && a + 1 < argc)
+      g_time_limit = std::atoi(argv[++a]);
     else if (!std::strcmp(argv[a], "--sizes") && a + 1 < argc) {
       sizes.clear();
-      for (char* t = std::strtok(argv[++a], ","); t; t = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(t));
+      for (char* t = std::strtok(argv[++a], ","); t; t = std::strtok(nullptr, ","))
+        sizes.push_back(std::atoi(t));
     }
   }
-  emit("# factor\tname\tC_rows\tC_cols\tC_nnz\tdroptol\tbreakdown\tseconds\tpeak_MB\tC_MB\tZ_nz\t"
-       "oracle_seconds\toracle_peak_MB\toracle_match\n");
+  emit(
+      "# factor\tname\tC_rows\tC_cols\tC_nnz\tdroptol\tbreakdown\tseconds\tpeak_MB\tC_MB\tZ_nz\t"
+      "oracle_seconds\toracle_peak_MB\toracle_match\n");
   const std::string data = VANTRA_DATA_DIR;
   // Real matrices: every real-valued matrix file of the corpus.
   std::vector<std::pair<std::string, Csc>> real;
@@ -328,20 +337,29 @@ int main(int argc, char** argv) {
     for (const std::string& f : list_dir(data + "/" + sub)) {
       if (f.find("_rhs") != std::string::npos) continue;
       Csc A;
-      if (rif_data::read_mm(data + "/" + sub + "/" + f, A)) real.emplace_back(std::string(sub) + "/" + f, A);
+      if (rif_data::read_mm(data + "/" + sub + "/" + f, A))
+        real.emplace_back(std::string(sub) + "/" + f, A);
     }
   for (const auto& [name, A] : real)
     for (double droptol : {0.0, 0.001, 0.1}) factor_row(name, A, droptol, oracle);
   // Generated matrices.
+  struct Kind {
+    const char* name;
+    int band;
+    double scale;
+  };
+  const Kind kinds[] = {{"band8", 8, 1.0}, {"band8_weak", 8, 0.25}, {"random", 0, 1.0}};
   for (int n : sizes)
-    for (int band : {8, 0}) {
-      const Csc A = generated(n, 3, band, 42u);
-      const std::string name = fmt("gen_n%d_%s", n, band ? "band8" : "random");
-      factor_row(name, A, 0.001, oracle);
-      factor_row(name, A, 0.1, oracle);
+    for (const Kind& k : kinds) {
+      const Csc A = generated(n, 3, k.band, k.scale, 42u);
+      const std::string name = fmt("gen_n%d_%s", n, k.name);
+      for (double droptol : {0.001, 0.1}) factor_row(name, A, droptol, oracle);
     }
   if (!solve) return 0;
-  emit("# solve\tname\tcommand\ttol\tseconds\titerations\tstatus\tplain_seconds\tplain_iterations\tplain_status\n");
+  emit(
+      "# "
+      "solve\tname\tcommand\ttol\tseconds\titerations\tstatus\tplain_seconds\tplain_"
+      "iterations\tplain_status\n");
   for (const auto& [name, A] : real) {
     if (!g_only.empty() && name.find(g_only) == std::string::npos) continue;
     if (name != "mm/illc1033.mtx" && name != "mm/well1850.mtx" && name != "mm/illc1850.mtx" &&

@@ -36,7 +36,8 @@ struct Solve {
 };
 
 // Runs `row` with A, b and the optional inputs (nullptr-free list of scalars).
-Solve run(int row, const Csc& A, const std::vector<double>& b, const std::vector<sim::Variable>& opt) {
+Solve run(int row, const Csc& A, const std::vector<double>& b,
+          const std::vector<sim::Variable>& opt) {
   sim::reset();
   std::vector<sim::Variable> in = {rif_data::to_host(A), sim::dense(A.m, 1, b)};
   in.insert(in.end(), opt.begin(), opt.end());
@@ -135,7 +136,8 @@ TEST(RifCommands, DependentColumnsReportBreakdownWithoutResults) {
     EXPECT_TRUE(s.r.failed);
     EXPECT_EQ(s.r.error_code, 204);
     EXPECT_EQ(s.r.error_message,
-              std::string(name) + ": preconditioning process breaks down because of non-full rank matrix \n");
+              std::string(name) +
+                  ": preconditioning process breaks down because of non-full rank matrix \n");
     EXPECT_TRUE(s.r.outputs.empty());
     // the host's matrix reads back as it was passed
     const sim::Variable* a = sim::variable(1);
@@ -209,7 +211,8 @@ std::vector<double> dense_reference(const Csc& A, const std::vector<double>& b) 
   const int m = A.m, n = A.n, nrhs = 1, ldb = std::max(m, n);
   std::vector<double> a(static_cast<std::size_t>(m) * n, 0.0);
   for (int j = 0; j < n; ++j)
-    for (int p = A.ptr[j]; p < A.ptr[j + 1]; ++p) a[A.row[p] + static_cast<std::size_t>(m) * j] += A.val[p];
+    for (int p = A.ptr[j]; p < A.ptr[j + 1]; ++p)
+      a[A.row[p] + static_cast<std::size_t>(m) * j] += A.val[p];
   std::vector<double> x(ldb, 0.0);
   std::copy(b.begin(), b.end(), x.begin());
   int lwork = -1, info = 0;
@@ -256,9 +259,9 @@ TEST(RifCommandsData, SolveRealProblemsWithFewerIterationsThanPlain) {
     for (const Pair& pair : {Pair{kRifBA, kPlainBA}, Pair{kRifAB, kPlainAB}}) {
       if (pair.rif == kRifAB && !pr.ab) continue;
       SCOPED_TRACE(::testing::Message() << pr.matrix << " row " << pair.rif);
-      const Solve rif = run(pair.rif, A, b,
-                            {sim::scalar(0.001), sim::scalar(limit), sim::scalar(limit),
-                             sim::scalar(pr.tol)});
+      const Solve rif =
+          run(pair.rif, A, b,
+              {sim::scalar(0.001), sim::scalar(limit), sim::scalar(limit), sim::scalar(pr.tol)});
       ASSERT_FALSE(rif.r.failed) << rif.r.error_message;
       EXPECT_EQ(rif.r.console, "");  // converged
       const Solve plain =

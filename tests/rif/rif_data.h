@@ -114,7 +114,9 @@ inline Csc random_sparse(int m, int n, int per_col, unsigned seed, bool integers
   return from_triplets(m, n, ri, ci, v);
 }
 
-inline std::string data_path(const std::string& rel) { return std::string(VANTRA_DATA_DIR) + "/" + rel; }
+inline std::string data_path(const std::string& rel) {
+  return std::string(VANTRA_DATA_DIR) + "/" + rel;
+}
 
 inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 

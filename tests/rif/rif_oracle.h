@@ -23,11 +23,11 @@ struct Csc {
 
 struct Factor {
   int breakdown = 0;
-  int failed_column = -1;   // pivot that broke down
-  std::vector<double> D;    // 1/p_j for the completed pivots
+  int failed_column = -1;  // pivot that broke down
+  std::vector<double> D;   // 1/p_j for the completed pivots
   std::vector<double> Zval;
   std::vector<int> Zrow;
-  std::vector<int> Zptr;    // n + 1 (empty after a breakdown)
+  std::vector<int> Zptr;  // n + 1 (empty after a breakdown)
 };
 
 inline Factor factor(const Csc& C, double droptol) {

@@ -109,7 +109,8 @@ bool check_against_reference(const Csc& A, double droptol, unsigned seed) {
   const MV_Vector_double y = P.Bsolve(rif_data::to_compcol(A), to_mv(x));
   const std::vector<double> ref = rif_oracle::bsolve(F, A, x);
   EXPECT_EQ(y.size(), A.n);
-  for (int k = 0; k < A.n && k < y.size(); ++k) EXPECT_EQ(bits(y[k]), bits(ref[k])) << "Bsolve " << k;
+  for (int k = 0; k < A.n && k < y.size(); ++k)
+    EXPECT_EQ(bits(y[k]), bits(ref[k])) << "Bsolve " << k;
   return true;
 }
 
@@ -158,6 +159,10 @@ TEST(ZRifPreconditioner, EmptyMatrixGivesEmptyFactor) {
   std::free(Zp);
   EXPECT_EQ(P.get_dims()[0], 0);
   EXPECT_EQ(P.get_dims()[1], 0);
+  // A default-constructed matrix holds no column pointers at all.
+  CompCol_ZRIFPreconditioner_double Q(CompCol_Mat_double(), 0.001, elapsed, breakdown);
+  EXPECT_EQ(breakdown, 0);
+  EXPECT_EQ(Q.get_Z_nz(), 0);
 }
 
 // Cases that break down, with the column at which they must fail.
@@ -267,15 +272,18 @@ TEST(ZRifPreconditioner, MatchesDenseStepsOnRandomMatrices) {
     int m, n, per_col;
     bool integers;
   };
-  const std::vector<Case> shapes = {{30, 20, 3, false}, {25, 25, 4, true}, {15, 40, 3, false},
-                                    {60, 50, 2, true},  {8, 8, 8, false}};
+  const std::vector<Case> shapes = {{30, 20, 3, false},
+                                    {25, 25, 4, true},
+                                    {15, 40, 3, false},
+                                    {60, 50, 2, true},
+                                    {8, 8, 8, false}};
   unsigned seed = 1234u;
   int completed = 0;
   for (const Case& s : shapes) {
     for (double droptol : {0.0, 1e-3, 0.1, 0.9}) {
       ++seed;
-      SCOPED_TRACE(::testing::Message() << s.m << "x" << s.n << " droptol " << droptol
-                                        << " seed " << seed);
+      SCOPED_TRACE(::testing::Message()
+                   << s.m << "x" << s.n << " droptol " << droptol << " seed " << seed);
       const Csc A = rif_data::random_sparse(s.m, s.n, s.per_col, seed, s.integers);
       if (check_against_reference(A, droptol, seed)) ++completed;
     }
@@ -353,7 +361,7 @@ TEST(ZRifPreconditioner, CopiesAreDeepAndIndependent) {
 // Real matrices of the shared corpus: the sparse construction equals the
 // dense steps bit for bit.
 TEST(ZRifPreconditionerData, MatchesDenseStepsOnRealMatrices) {
-  const char* files[] = {"mm/illc1033.mtx", "mm/well1850.mtx", "mm/ash219.mtx",
+  const char* files[] = {"mm/illc1033.mtx", "mm/well1850.mtx",   "mm/ash219.mtx",
                          "mm/abb313.mtx",   "mm/lp_share1b.mtx", "mm/lp_e226.mtx"};
   int read = 0, completed = 0;
   for (const char* f : files) {
