@@ -5,7 +5,7 @@
 # UndefinedBehaviorSanitizer), builds hb_fuzz, seeds a corpus from the files of
 # ../shared/data in a temporary directory and runs. Exits non-zero on a
 # finding (the input is kept under <build>/artifacts/).
-# Environment: VANTRA_FUZZ_BUILD_DIR (default ${TMPDIR:-/tmp}/vantra-hb-fuzz-build),
+# Environment: VANTRA_FUZZ_BUILD_DIR (default <source>/build-fuzz),
 # CLANG_SUFFIX (default -14), JOBS (default 4).
 set -eu
 
@@ -13,9 +13,9 @@ seconds=${1:?usage: run_fuzz.sh <seconds>}
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/../../.." && pwd)
 data="$src/../shared/data"
-build=${VANTRA_FUZZ_BUILD_DIR:-${TMPDIR:-/tmp}/vantra-hb-fuzz-build}
+build=${VANTRA_FUZZ_BUILD_DIR:-$src/build-fuzz}
 suffix=${CLANG_SUFFIX--14}
-jobs=${JOBS:-4}
+jobs=${JOBS:-$(nproc)}
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="clang$suffix" -DCMAKE_CXX_COMPILER="clang++$suffix" \
