@@ -1,12 +1,7 @@
 // vantra_gmresab: min ||b - A x||_2 by restarted AB-GMRES with B = A^T.
-#include "gateway/plain_gmres_command.h"
+#include "gateway/gmres_command.h"
 
 int sci_gmresab(char* fname) {
-  return vantra::run_command(fname, [fname]() {
-    return vantra::run_plain_gmres_command(
-        fname, [](const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-                  MV_ColMat_double& H, int& restart, int& iterations, double& tol, double& time) {
-          return GMRESAB(A, x, b, H, restart, iterations, tol, time);
-        });
-  });
+  return vantra::run_command(
+      fname, [fname]() { return vantra::run_plain_gmres_command(fname, vantra::GmresMethod::AB); });
 }

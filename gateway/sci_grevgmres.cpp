@@ -7,59 +7,25 @@
 //           restart [min(m,n)], limit [min(m,n)], tol [1e-6];
 //   results x (n x 1), iteration count, the solver's last relative residual.
 #include <algorithm>
-#include <climits>
-#include <cstring>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "common/vantra_i18n.h"
 #include "gateway/command_scope.h"
+#include "gateway/gmres_command.h"
 #include "gateway/gmres_results.h"
-#include "gateway/hessenberg_storage.h"
-#include "gateway/plain_gmres_command.h"
 #include "gateway/precond_operand.h"
 #include "gateway/vantragate.h"
 #include "host/host_api.h"
-#include "mv/mv.h"
 #include "precond/llgrev_double.h"
-#include "solvers/gmresab.h"
-#include "solvers/gmresba.h"
 #include "sparse/vantramat.h"
-
-// The Greville instances, defined in grev_instances.cpp.
-extern template int GMRESAB<CompRow_Mat_double, MV_Vector_double,
-                            CompCol_LLGrevPreconditioner_double, MV_ColMat_double, double>(
-    const CompRow_Mat_double&, MV_Vector_double&, const MV_Vector_double&,
-    const CompCol_LLGrevPreconditioner_double&, MV_ColMat_double&, int&, int&, double&, double&);
-extern template int GMRESBA<CompRow_Mat_double, MV_Vector_double,
-                            CompCol_LLGrevPreconditioner_double, MV_ColMat_double, double>(
-    const CompRow_Mat_double&, MV_Vector_double&, const MV_Vector_double&,
-    const CompCol_LLGrevPreconditioner_double&, MV_ColMat_double&, int&, int&, double&, double&);
 
 namespace {
 
-// solve(A, x, b, M, H, restart, iterations, tol, time) runs one Greville solver.
-template <class Solve>
-int run_grev_gmres_command(char* fname, Solve solve) {
-  int minrhs = 2, maxrhs = 7, minlhs = 1, maxlhs = 3;
-  const unsigned long len = static_cast<unsigned long>(std::strlen(fname));
-  if (!host::checkrhs_(fname, &minrhs, &maxrhs, len)) return 0;
-  if (!host::checklhs_(fname, &minlhs, &maxlhs, len)) return 0;
-
-  int m = 0, n = 0, nnz = 0;
-  int* rowCounts = nullptr;
-  int* colIndices = nullptr;
-  double* values = nullptr;
-  int* rowPtr = nullptr;
-  if (!vantra_getmatrix(fname, 1, &m, &n, &nnz, &rowCounts, &colIndices, &values, &rowPtr))
-    return 0;
-  vantra::HostMatrixScope hostMatrix;
-  hostMatrix.adopt(colIndices, nnz, rowPtr);
-
-  int bRows = 0, bCols = 0;
-  double* bValues = nullptr;
-  if (!vantra_getvector(fname, 2, m, &bRows, &bCols, &bValues)) return 0;
-
+int run_grev_gmres_command(char* fname, vantra::GmresMethod method) {
+  vantra::GmresProblem problem;
+  if (!vantra::read_gmres_problem(fname, 7, problem)) return 0;
   const int rhs = host::com_.rhs;
   double droptol = 0.0;
   if (!vantra_getScalarDouble(fname, 3, rhs, 0.001, &droptol)) return 0;
@@ -67,16 +33,11 @@ int run_grev_gmres_command(char* fname, Solve solve) {
   double deptol = 0.0;
   if (!vantra_getScalarDouble(fname, 4, rhs, 1e-6, &deptol)) return 0;
   if (!vantra_checkDoubleInRange(fname, 4, deptol, 0.0, 1.0)) return 0;
-  int restart = 0;
-  if (!vantra_getScalarIntegerFromScalarDouble(fname, 5, rhs, std::min(m, n), &restart)) return 0;
-  if (!vantra_checkIntegerInRange(fname, 5, restart, 0, INT_MAX)) return 0;
-  if (!vantra::check_restart_positive(fname, 5, restart, m, n)) return 0;
-  int iterations = 0;
-  if (!vantra_getArgumentMaxiter(fname, 6, m, n, &iterations)) return 0;
-  double tol = 0.0;
-  if (!vantra_getArgumentTol(fname, 7, &tol)) return 0;
+  vantra::GmresControls controls;
+  if (!vantra::read_gmres_controls(fname, 5, problem, controls)) return 0;
 
-  const CompRow_Mat_double A(m, n, nnz, values, rowPtr, colIndices, 0);
+  const int m = problem.m, n = problem.n;
+  const CompRow_Mat_double A = problem.matrix();
 
   // C has no column (A has no column, or no row when it is wide): the
   // minimum-norm solution is x = 0.
@@ -106,37 +67,17 @@ int run_grev_gmres_command(char* fname, Solve solve) {
     return 0;
   }
 
-  const MV_Vector_double b(bValues, m);
-  MV_Vector_double x(n, 0.0);
-  vantra::HessenbergStorage hessenberg(restart);
-  double time = 0.0;
-
-  const int ret = solve(A, x, b, *M, hessenberg.matrix(), restart, iterations, tol, time);
-
-  vantra_handGmresResults(fname, x.data(), n, ret, iterations, tol);
-  return 0;
+  return vantra::solve_and_hand_over(fname, method, problem, A, *M, controls);
 }
 
 }  // namespace
 
 int sci_grevgmresba(char* fname) {
-  return vantra::run_command(fname, [fname]() {
-    return run_grev_gmres_command(
-        fname, [](const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-                  const CompCol_LLGrevPreconditioner_double& M, MV_ColMat_double& H, int& restart,
-                  int& iterations, double& tol, double& time) {
-          return GMRESBA(A, x, b, M, H, restart, iterations, tol, time);
-        });
-  });
+  return vantra::run_command(
+      fname, [fname]() { return run_grev_gmres_command(fname, vantra::GmresMethod::BA); });
 }
 
 int sci_grevgmresab(char* fname) {
-  return vantra::run_command(fname, [fname]() {
-    return run_grev_gmres_command(
-        fname, [](const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vector_double& b,
-                  const CompCol_LLGrevPreconditioner_double& M, MV_ColMat_double& H, int& restart,
-                  int& iterations, double& tol, double& time) {
-          return GMRESAB(A, x, b, M, H, restart, iterations, tol, time);
-        });
-  });
+  return vantra::run_command(
+      fname, [fname]() { return run_grev_gmres_command(fname, vantra::GmresMethod::AB); });
 }

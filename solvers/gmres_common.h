@@ -1,5 +1,6 @@
 // Pieces shared by the restarted AB-GMRES and BA-GMRES templates: the
-// millisecond clock, the sizing of the per-call work storage, and the two ways
+// millisecond clock and the outputs set on every exit, the sizing of the
+// per-call work storage, the Arnoldi steps both loops take, and the two ways
 // of applying the preconditioner B (plain: B = A^T; otherwise M.Bsolve).
 #ifndef VANTRA_SOLVERS_GMRES_COMMON_H
 #define VANTRA_SOLVERS_GMRES_COMMON_H
@@ -40,6 +41,30 @@ inline int cycle_capacity(int restart, int limit) {
 // reported count saturates at INT_MAX.
 inline int clamp_count(long long j) { return j > INT_MAX ? INT_MAX : static_cast<int>(j); }
 
+// The outputs every way out of a solver sets: tol = rho, iterations = j
+// (saturated at INT_MAX) and time = the elapsed seconds since t0.
+template <class Real>
+struct SolverExit {
+  Real& tol;
+  int& iterations;
+  Real& time;
+  long long t0;
+
+  int leave(int ret, Real rho, long long j) const {
+    tol = rho;
+    iterations = clamp_count(j);
+    time = seconds_since(t0);
+    return ret;
+  }
+  // The same without reading the clock: time = 0.0.
+  int leave_untimed(int ret, Real rho, long long j) const {
+    tol = rho;
+    iterations = clamp_count(j);
+    time = 0.0;
+    return ret;
+  }
+};
+
 // True when every entry of v is finite.
 template <class Vector>
 bool all_finite(const Vector& v) {
@@ -48,8 +73,31 @@ bool all_finite(const Vector& v) {
   return true;
 }
 
-// Modified Gram-Schmidt of w against v_0 .. v_i: H(l, i) = w . v_l, then
-// w = w - H(l, i) v_l, for l = 0 .. i in order.
+// Start of a cycle: v_0 = r / beta, s = beta e_1. The basis keeps the storage
+// of its vectors from one cycle to the next.
+template <class Vector, class Real>
+void start_cycle(std::vector<Vector>& v, Vector& s, const Vector& r, Real beta) {
+  const int len = r.size();
+  if (v.empty()) v.emplace_back(len, 0.0);
+  const Real inv_beta = 1.0 / beta;
+  for (int k = 0; k < len; ++k) v[0][k] = r[k] * inv_beta;
+  s = 0.0;
+  s[0] = beta;
+}
+
+// v_{i+1} = w / h, h = H(i+1, i).
+template <class Vector, class Real>
+void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i) {
+  const int len = w.size();
+  if (static_cast<int>(v.size()) < i + 2) v.emplace_back(len, 0.0);
+  const Real inv_h = 1.0 / h;
+  Vector& vn = v[i + 1];
+  for (int k = 0; k < len; ++k) vn[k] = w[k] * inv_h;
+}
+
+// Column i of H by modified Gram-Schmidt of w against v_0 .. v_i:
+// H(l, i) = w . v_l, then w = w - H(l, i) v_l, for l = 0 .. i in order;
+// last H(i+1, i) = ||w||.
 template <class Vector, class HMatrix>
 void orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
   const int len = w.size();
@@ -59,6 +107,14 @@ void orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
     const Vector& vl = v[l];
     for (int k = 0; k < len; ++k) w[k] = w[k] - h * vl[k];
   }
+  H(i + 1, i) = norm(w);
+}
+
+// Breakdown after column i: |H(i+1, i)| < 1e-15, the Krylov space is
+// invariant and has no vector v_{i+1}.
+template <class HMatrix>
+bool is_breakdown(const HMatrix& H, int i) {
+  return std::fabs(H(i + 1, i)) < 1e-15;
 }
 
 // Rotates Hessenberg column i: rotations 0 .. i-1, then a new rotation i that

@@ -55,6 +55,7 @@ namespace gmres_detail {
 template <class Matrix, class Vector, class Map, class HMatrix, class Real>
 int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
              int restart, int& iterations, Real& tol, Real& time, long long t0) {
+  const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const int n = x.size();
 
@@ -65,18 +66,8 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   if (nb == 0.0) nb = 1.0;
   Real rho = beta / nb;
 
-  if (rho < tol) {
-    tol = rho;
-    iterations = 0;
-    time = seconds_since(t0);
-    return 0;
-  }
-  if (restart < 1) {
-    tol = rho;
-    iterations = 1;
-    time = seconds_since(t0);
-    return 1;
-  }
+  if (rho < tol) return out.leave(0, rho, 0);
+  if (restart < 1) return out.leave(1, rho, 1);
 
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
@@ -90,22 +81,17 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   long long j = 1;
   while (j <= limit) {
     // v_0 = r / beta; s = beta e_1.
-    if (v.empty()) v.emplace_back(n, 0.0);
-    const Real inv_beta = 1.0 / beta;
-    for (int k = 0; k < n; ++k) v[0][k] = r[k] * inv_beta;
-    s = 0.0;
-    s[0] = beta;
+    start_cycle(v, s, r, beta);
 
     int i = 0;
     for (; i < restart && j <= limit; ++i, ++j) {
       // w = B (A v_i)
       w = applyB(A * v[i]);
 
-      // Modified Gram-Schmidt against v_0 .. v_i.
+      // Modified Gram-Schmidt against v_0 .. v_i; H(i+1, i) = ||w||.
       orthogonalise(w, v, H, i);
-      H(i + 1, i) = norm(w);
 
-      if (std::fabs(H(i + 1, i)) < 1e-15) {
+      if (is_breakdown(H, i)) {
         // Breakdown: rho estimates the iterate of the steps before this one.
         // Column i still yields the solution over the invariant space, unless
         // the projected operator is singular there.
@@ -126,17 +112,11 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
           Update(z, i - 1, H, s_before, v.data());
           x += z;
         }
-        tol = rho;
-        iterations = clamp_count(j);
-        time = seconds_since(t0);
-        return ret;
+        return out.leave(ret, rho, j);
       }
 
       // v_{i+1} = w / H(i+1, i)
-      if (static_cast<int>(v.size()) < i + 2) v.emplace_back(n, 0.0);
-      const Real inv_h = 1.0 / H(i + 1, i);
-      Vector& vn = v[i + 1];
-      for (int k = 0; k < n; ++k) vn[k] = w[k] * inv_h;
+      extend_basis(v, w, H(i + 1, i), i);
 
       // Rotate the new column and the right-hand side.
       rotate_column(H, s, cs, sn, i);
@@ -146,10 +126,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       if (rho < tol) {
         Update(z, i, H, s, v.data());
         x += z;
-        tol = rho;
-        iterations = clamp_count(j);
-        time = seconds_since(t0);
-        return 0;
+        return out.leave(0, rho, j);
       }
     }
 
@@ -160,18 +137,10 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     r = applyB(b - A * x);
     beta = norm(r);
     rho = beta / nb;
-    if (rho < tol) {
-      tol = rho;
-      iterations = clamp_count(j);
-      time = seconds_since(t0);
-      return 0;
-    }
+    if (rho < tol) return out.leave(0, rho, j);
   }
 
-  tol = rho;
-  iterations = clamp_count(j);
-  time = seconds_since(t0);
-  return 1;
+  return out.leave(1, rho, j);
 }
 
 }  // namespace gmres_detail

@@ -8,15 +8,16 @@
 
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
+#include "sparse/sparse_storage.h"
 
 class CompRow_Mat_double;
 class Coord_Mat_double;
 
 class CompCol_Mat_double {
  public:
-  CompCol_Mat_double();
-  CompCol_Mat_double(const CompCol_Mat_double& S);
-  CompCol_Mat_double(CompCol_Mat_double&& S) noexcept;
+  CompCol_Mat_double() = default;
+  CompCol_Mat_double(const CompCol_Mat_double& S) = default;
+  CompCol_Mat_double(CompCol_Mat_double&& S) noexcept = default;
   // Conversions (counting sort; the source is not changed).
   CompCol_Mat_double(const CompRow_Mat_double& R);
   CompCol_Mat_double(const Coord_Mat_double& C);
@@ -26,22 +27,22 @@ class CompCol_Mat_double {
   // Copies of the three vectors, whatever their sizes.
   CompCol_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
                      const MV_Vector_int& c, int base = 0);
-  ~CompCol_Mat_double();
+  ~CompCol_Mat_double() = default;
 
-  double& val(int i) { return val_(i); }
-  const double& val(int i) const { return val_(i); }
-  int& row_ind(int i) { return rowind_(i); }
-  const int& row_ind(int i) const { return rowind_(i); }
-  int& col_ptr(int i) { return colptr_(i); }
-  const int& col_ptr(int i) const { return colptr_(i); }
+  double& val(int i) { return s_.val(i); }
+  const double& val(int i) const { return s_.val(i); }
+  int& row_ind(int i) { return s_.row(i); }
+  const int& row_ind(int i) const { return s_.row(i); }
+  int& col_ptr(int i) { return s_.col(i); }
+  const int& col_ptr(int i) const { return s_.col(i); }
 
-  int dim(int i) const { return i == 0 ? dim_[0] : dim_[1]; }
+  int dim(int i) const { return i == 0 ? s_.dim[0] : s_.dim[1]; }
   int size(int i) const { return dim(i); }
-  int NumNonzeros() const { return nz_; }
-  int base() const { return base_; }
+  int NumNonzeros() const { return s_.nz; }
+  int base() const { return s_.base; }
 
-  CompCol_Mat_double& operator=(const CompCol_Mat_double& C);
-  CompCol_Mat_double& operator=(CompCol_Mat_double&& C) noexcept;
+  CompCol_Mat_double& operator=(const CompCol_Mat_double& C) = default;
+  CompCol_Mat_double& operator=(CompCol_Mat_double&& C) = default;
   CompCol_Mat_double& newsize(int M, int N, int nz);
 
   // Value at (i, j), 0.0 for a structural zero; outside the matrix: fatal.
@@ -54,12 +55,9 @@ class CompCol_Mat_double {
   MV_Vector_double trans_mult(const MV_Vector_double& x) const;
 
  private:
-  MV_Vector_double val_;    // nz values, column by column
-  MV_Vector_int rowind_;    // row index of each value
-  MV_Vector_int colptr_;    // N + 1 column pointers
-  int base_;
-  int nz_;
-  int dim_[2];
+  // nz values column by column; row: row index of each value; col: N + 1
+  // column pointers.
+  vantra::sparse_detail::SparseStorage s_;
 };
 
 // One line per stored entry, 1-based "row col value", column by column; a

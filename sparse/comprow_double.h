@@ -8,15 +8,16 @@
 
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
+#include "sparse/sparse_storage.h"
 
 class CompCol_Mat_double;
 class Coord_Mat_double;
 
 class CompRow_Mat_double {
  public:
-  CompRow_Mat_double();
-  CompRow_Mat_double(const CompRow_Mat_double& S);
-  CompRow_Mat_double(CompRow_Mat_double&& S) noexcept;
+  CompRow_Mat_double() = default;
+  CompRow_Mat_double(const CompRow_Mat_double& S) = default;
+  CompRow_Mat_double(CompRow_Mat_double&& S) noexcept = default;
   CompRow_Mat_double(const CompCol_Mat_double& C);
   CompRow_Mat_double(const Coord_Mat_double& C);
   // Copies nz values, M + 1 row pointers and nz column indices.
@@ -24,22 +25,22 @@ class CompRow_Mat_double {
                      int base = 0);
   CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
                      const MV_Vector_int& c, int base = 0);
-  ~CompRow_Mat_double();
+  ~CompRow_Mat_double() = default;
 
-  double& val(int i) { return val_(i); }
-  const double& val(int i) const { return val_(i); }
-  int& row_ptr(int i) { return rowptr_(i); }
-  const int& row_ptr(int i) const { return rowptr_(i); }
-  int& col_ind(int i) { return colind_(i); }
-  const int& col_ind(int i) const { return colind_(i); }
+  double& val(int i) { return s_.val(i); }
+  const double& val(int i) const { return s_.val(i); }
+  int& row_ptr(int i) { return s_.row(i); }
+  const int& row_ptr(int i) const { return s_.row(i); }
+  int& col_ind(int i) { return s_.col(i); }
+  const int& col_ind(int i) const { return s_.col(i); }
 
-  int dim(int i) const { return i == 0 ? dim_[0] : dim_[1]; }
+  int dim(int i) const { return i == 0 ? s_.dim[0] : s_.dim[1]; }
   int size(int i) const { return dim(i); }
-  int NumNonzeros() const { return nz_; }
-  int base() const { return base_; }
+  int NumNonzeros() const { return s_.nz; }
+  int base() const { return s_.base; }
 
-  CompRow_Mat_double& operator=(const CompRow_Mat_double& R);
-  CompRow_Mat_double& operator=(CompRow_Mat_double&& R) noexcept;
+  CompRow_Mat_double& operator=(const CompRow_Mat_double& R) = default;
+  CompRow_Mat_double& operator=(CompRow_Mat_double&& R) = default;
   CompRow_Mat_double& newsize(int M, int N, int nz);
 
   // Value at (i, j), 0.0 for a structural zero; outside the matrix the error
@@ -51,12 +52,9 @@ class CompRow_Mat_double {
   MV_Vector_double trans_mult(const MV_Vector_double& x) const;
 
  private:
-  MV_Vector_double val_;    // nz values, row by row
-  MV_Vector_int rowptr_;    // M + 1 row pointers
-  MV_Vector_int colind_;    // column index of each value
-  int base_;
-  int nz_;
-  int dim_[2];
+  // nz values row by row; row: M + 1 row pointers; col: column index of
+  // each value.
+  vantra::sparse_detail::SparseStorage s_;
 };
 
 std::ostream& operator<<(std::ostream& s, const CompRow_Mat_double& A);

@@ -7,36 +7,37 @@
 
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
+#include "sparse/sparse_storage.h"
 
 class CompCol_Mat_double;
 class CompRow_Mat_double;
 
 class Coord_Mat_double {
  public:
-  Coord_Mat_double();
-  Coord_Mat_double(const Coord_Mat_double& S);
-  Coord_Mat_double(Coord_Mat_double&& S) noexcept;
+  Coord_Mat_double() = default;
+  Coord_Mat_double(const Coord_Mat_double& S) = default;
+  Coord_Mat_double(Coord_Mat_double&& S) noexcept = default;
   Coord_Mat_double(const CompRow_Mat_double& R);
   Coord_Mat_double(const CompCol_Mat_double& C);
   // Copies nz values, nz row indices and nz column indices.
   Coord_Mat_double(int M, int N, int nz, const double* val, const int* r, const int* c,
                    int base = 0);
-  ~Coord_Mat_double();
+  ~Coord_Mat_double() = default;
 
-  double& val(int i) { return val_(i); }
-  const double& val(int i) const { return val_(i); }
-  int& row_ind(int i) { return rowind_(i); }
-  const int& row_ind(int i) const { return rowind_(i); }
-  int& col_ind(int i) { return colind_(i); }
-  const int& col_ind(int i) const { return colind_(i); }
+  double& val(int i) { return s_.val(i); }
+  const double& val(int i) const { return s_.val(i); }
+  int& row_ind(int i) { return s_.row(i); }
+  const int& row_ind(int i) const { return s_.row(i); }
+  int& col_ind(int i) { return s_.col(i); }
+  const int& col_ind(int i) const { return s_.col(i); }
 
-  int dim(int i) const { return i == 0 ? dim_[0] : dim_[1]; }
+  int dim(int i) const { return i == 0 ? s_.dim[0] : s_.dim[1]; }
   int size(int i) const { return dim(i); }
-  int NumNonzeros() const { return nz_; }
-  int base() const { return base_; }
+  int NumNonzeros() const { return s_.nz; }
+  int base() const { return s_.base; }
 
-  Coord_Mat_double& operator=(const Coord_Mat_double& C);
-  Coord_Mat_double& operator=(Coord_Mat_double&& C) noexcept;
+  Coord_Mat_double& operator=(const Coord_Mat_double& C) = default;
+  Coord_Mat_double& operator=(Coord_Mat_double&& C) = default;
   Coord_Mat_double& newsize(int M, int N, int nz);
 
   double operator()(int i, int j) const;
@@ -46,12 +47,9 @@ class Coord_Mat_double {
   MV_Vector_double trans_mult(const MV_Vector_double& x) const;
 
  private:
-  MV_Vector_double val_;    // nz values
-  MV_Vector_int rowind_;    // row index of each value
-  MV_Vector_int colind_;    // column index of each value
-  int base_;
-  int nz_;
-  int dim_[2];
+  // nz values; row: row index of each value; col: column index of each
+  // value.
+  vantra::sparse_detail::SparseStorage s_;
 };
 
 std::ostream& operator<<(std::ostream& s, const Coord_Mat_double& A);

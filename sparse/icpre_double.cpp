@@ -15,12 +15,7 @@ namespace {
 
 using vantra::precond_detail::CompressedView;
 
-struct Factor {
-  MV_Vector_double val;
-  MV_Vector_int pntr;
-  MV_Vector_int indx;
-  int nz;
-};
+using Factor = vantra::sparse_detail::StoredTriangle;
 
 // The lower triangle of a square matrix seen as stored vectors whose index
 // is at least the vector's own number, sorted and factorised in place.
@@ -38,66 +33,56 @@ Factor incomplete_cholesky(const CompressedView& v, int rows, int cols) {
   // Copy in storage order; pointers as a running sum from 0.
   int q = 0;
   for (int i = 0; i < n; ++i) {
-    f.pntr(i) = q;
+    f.ptr(i) = q;
     for (int p = v.begin(i); p < v.end(i); ++p) {
       if (v.ind[p] < i) continue;
-      f.indx(q) = v.ind[p];
+      f.ind(q) = v.ind[p];
       f.val(q) = v.val[p];
       ++q;
     }
   }
-  f.pntr(n) = q;
+  f.ptr(n) = q;
 
-  for (int i = 0; i < n; ++i) QSort(f.indx, f.val, f.pntr(i), f.pntr(i + 1) - f.pntr(i));
+  for (int i = 0; i < n; ++i) QSort(f.ind, f.val, f.ptr(i), f.ptr(i + 1) - f.ptr(i));
   for (int i = 0; i < n; ++i)
-    if (f.pntr(i) == f.pntr(i + 1) || f.indx(f.pntr(i)) != i)
+    if (f.ptr(i) == f.ptr(i + 1) || f.ind(f.ptr(i)) != i)
       vantra::fatal("IC Preconditioner: diagonal not found! %d\n", i);
 
   for (int k = 0; k + 1 < n; ++k) {
-    const int d = f.pntr(k);
-    const int kend = f.pntr(k + 1);
+    const int d = f.ptr(k);
+    const int kend = f.ptr(k + 1);
     const double z = std::sqrt(f.val(d));
     f.val(d) = z;
     for (int i = d + 1; i < kend; ++i) f.val(i) /= z;
     // Column h -= l_hk * (column k), on the positions both columns store.
     for (int i = d + 1; i < kend; ++i) {
       const double zh = f.val(i);
-      const int h = f.indx(i);
+      const int h = f.ind(i);
       int g = i;
-      for (int j = f.pntr(h); j < f.pntr(h + 1); ++j) {
-        for (; g < kend && f.indx(g) <= f.indx(j); ++g)
-          if (f.indx(g) == f.indx(j)) f.val(j) -= zh * f.val(g);
+      for (int j = f.ptr(h); j < f.ptr(h + 1); ++j) {
+        for (; g < kend && f.ind(g) <= f.ind(j); ++g)
+          if (f.ind(g) == f.ind(j)) f.val(j) -= zh * f.val(g);
       }
     }
   }
-  if (n > 0) f.val(f.pntr(n - 1)) = std::sqrt(f.val(f.pntr(n - 1)));
+  if (n > 0) f.val(f.ptr(n - 1)) = std::sqrt(f.val(f.ptr(n - 1)));
   return f;
 }
 
 }  // namespace
 
 ICPreconditioner_double::ICPreconditioner_double(const CompCol_Mat_double& A)
-    : nz_(0), dim_{A.dim(0), A.dim(1)} {
-  Factor f = incomplete_cholesky(vantra::precond_detail::columns_of(A), A.dim(0), A.dim(1));
-  val_ = std::move(f.val);
-  pntr_ = std::move(f.pntr);
-  indx_ = std::move(f.indx);
-  nz_ = f.nz;
-}
+    : l_(incomplete_cholesky(vantra::precond_detail::columns_of(A), A.dim(0), A.dim(1))),
+      dim_{A.dim(0), A.dim(1)} {}
 
 ICPreconditioner_double::ICPreconditioner_double(const CompRow_Mat_double& A)
-    : nz_(0), dim_{A.dim(0), A.dim(1)} {
-  Factor f = incomplete_cholesky(vantra::precond_detail::rows_of(A), A.dim(0), A.dim(1));
-  val_ = std::move(f.val);
-  pntr_ = std::move(f.pntr);
-  indx_ = std::move(f.indx);
-  nz_ = f.nz;
-}
+    : l_(incomplete_cholesky(vantra::precond_detail::rows_of(A), A.dim(0), A.dim(1))),
+      dim_{A.dim(0), A.dim(1)} {}
 
 // y = L^-T (L^-1 x): two in-place solves on a copy of x. The kernel sees the
 // result advanced by one element, so its 0-based rows address y directly.
 MV_Vector_double ICPreconditioner_double::solve(const MV_Vector_double& x) const {
-  const int order = pntr_.size() - 1;
+  const int order = l_.ptr.size() - 1;
   if (x.size() != order)
     vantra::fatal("IC Preconditioner: vector of %d elements for order %d.\n", x.size(), order);
   MV_Vector_double y(x);
@@ -107,10 +92,10 @@ MV_Vector_double ICPreconditioner_double::solve(const MV_Vector_double& x) const
   const int transa_n = 0, transa_t = 1, ncols = 1, unitd = 1;
   const double alpha = 1.0, beta = 0.0;
   const int descra[9] = {0, 1, 0, 0, 0, 0, 0, 0, 0};  // general, lower, stored diagonal
-  dcscsm_(&transa_n, &m, &ncols, &unitd, nullptr, &alpha, descra, val_.data(), indx_.data(),
-          pntr_.data(), y.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
-  dcscsm_(&transa_t, &m, &ncols, &unitd, nullptr, &alpha, descra, val_.data(), indx_.data(),
-          pntr_.data(), y.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
+  dcscsm_(&transa_n, &m, &ncols, &unitd, nullptr, &alpha, descra, l_.val.data(), l_.ind.data(),
+          l_.ptr.data(), y.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
+  dcscsm_(&transa_t, &m, &ncols, &unitd, nullptr, &alpha, descra, l_.val.data(), l_.ind.data(),
+          l_.ptr.data(), y.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
   return y;
 }
 

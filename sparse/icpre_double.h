@@ -8,6 +8,7 @@
 #include "mv/mv_vector_int.h"
 #include "sparse/compcol_double.h"
 #include "sparse/comprow_double.h"
+#include "sparse/sparse_storage.h"
 
 class ICPreconditioner_double {
  public:
@@ -26,12 +27,9 @@ class ICPreconditioner_double {
   MV_Vector_double trans_solve(const MV_Vector_double& x) const;
 
  private:
-  // L by columns: column k owns positions pntr_(k) .. pntr_(k+1)-1, row
-  // indices ascending, diagonal first.
-  MV_Vector_double val_;
-  MV_Vector_int pntr_;
-  MV_Vector_int indx_;
-  int nz_;
+  // L by columns: column k owns positions ptr(k) .. ptr(k+1)-1, row indices
+  // ascending, diagonal first.
+  vantra::sparse_detail::StoredTriangle l_;
   int dim_[2];
 };
 

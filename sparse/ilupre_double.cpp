@@ -19,12 +19,7 @@ namespace {
 
 using vantra::precond_detail::CompressedView;
 
-struct Triangle {
-  MV_Vector_double val;
-  MV_Vector_int ptr;
-  MV_Vector_int ind;
-  int nz = 0;
-};
+using Triangle = vantra::sparse_detail::StoredTriangle;
 
 struct Split {
   Triangle l;
@@ -163,16 +158,8 @@ struct Step {
 // y = T2^-1 (T1^-1 x) with the given kernel: the first solve reads x, the
 // second runs in place on y; c is y advanced by one element so that the
 // 0-based indices of the factors address y directly.
-// Arrays of a stored triangle as the kernels take them.
-struct TriangleRef {
-  const double* val;
-  const int* ptr;
-  const int* ind;
-};
-
-MV_Vector_double two_solves(Kernel kernel, const MV_Vector_double& x, int order,
-                            const TriangleRef& t1, Step s1, const TriangleRef& t2, Step s2,
-                            const char* who) {
+MV_Vector_double two_solves(Kernel kernel, const MV_Vector_double& x, int order, const Triangle& t1,
+                            Step s1, const Triangle& t2, Step s2, const char* who) {
   if (x.size() != order)
     vantra::fatal("%s: vector of %d elements for order %d.\n", who, x.size(), order);
   const int m = x.size();
@@ -182,73 +169,61 @@ MV_Vector_double two_solves(Kernel kernel, const MV_Vector_double& x, int order,
   const int ncols = 1, unitd = 1;
   const double alpha = 1.0, beta = 0.0;
   int descra[9] = {0, s1.triangle, s1.unit, 0, 0, 0, 0, 0, 0};
-  kernel(&s1.transa, &m, &ncols, &unitd, nullptr, &alpha, descra, t1.val, t1.ind, t1.ptr, x.data(),
-         &m, &beta, y.data() + 1, &m, work.data(), &m);
+  kernel(&s1.transa, &m, &ncols, &unitd, nullptr, &alpha, descra, t1.val.data(), t1.ind.data(),
+         t1.ptr.data(), x.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
   descra[1] = s2.triangle;
   descra[2] = s2.unit;
-  kernel(&s2.transa, &m, &ncols, &unitd, nullptr, &alpha, descra, t2.val, t2.ind, t2.ptr, y.data(),
-         &m, &beta, y.data() + 1, &m, work.data(), &m);
+  kernel(&s2.transa, &m, &ncols, &unitd, nullptr, &alpha, descra, t2.val.data(), t2.ind.data(),
+         t2.ptr.data(), y.data(), &m, &beta, y.data() + 1, &m, work.data(), &m);
   return y;
 }
 
 constexpr const char* kWho = "ILU Preconditioner";
 
+// The factors of a square matrix A seen as the stored vectors view_of(A):
+// split into L (to_lower(index, vector)) and U, sorted, then factorised.
+template <class Matrix, class ViewOf, class ToLower, class Factorise>
+Split incomplete_lu(const Matrix& A, ViewOf view_of, ToLower to_lower, Factorise factor) {
+  require_square(A.dim(0), A.dim(1));
+  const CompressedView v = view_of(A);
+  vantra::precond_detail::check_structure(v, kWho);
+  Split s = split_sorted(v, to_lower);
+  factor(s.l, s.u, v.outer);
+  return s;
+}
+
 }  // namespace
 
 CompCol_ILUPreconditioner_double::CompCol_ILUPreconditioner_double(const CompCol_Mat_double& A)
-    : l_nz_(0), u_nz_(0), dim_{A.dim(0), A.dim(1)} {
-  require_square(A.dim(0), A.dim(1));
-  const CompressedView v = vantra::precond_detail::columns_of(A);
-  vantra::precond_detail::check_structure(v, kWho);
-  Split s = split_sorted(v, [](int row, int col) { return row > col; });
-  factor_by_columns(s.l, s.u, v.outer);
-  l_val_ = std::move(s.l.val);
-  l_colptr_ = std::move(s.l.ptr);
-  l_rowind_ = std::move(s.l.ind);
-  l_nz_ = s.l.nz;
-  u_val_ = std::move(s.u.val);
-  u_colptr_ = std::move(s.u.ptr);
-  u_rowind_ = std::move(s.u.ind);
-  u_nz_ = s.u.nz;
+    : dim_{A.dim(0), A.dim(1)} {
+  Split s = incomplete_lu(
+      A, vantra::precond_detail::columns_of, [](int row, int col) { return row > col; },
+      factor_by_columns);
+  l_ = std::move(s.l);
+  u_ = std::move(s.u);
 }
 
 MV_Vector_double CompCol_ILUPreconditioner_double::solve(const MV_Vector_double& x) const {
-  const TriangleRef L{l_val_.data(), l_colptr_.data(), l_rowind_.data()};
-  const TriangleRef U{u_val_.data(), u_colptr_.data(), u_rowind_.data()};
-  return two_solves(dcscsm_, x, dim_[1], L, Step{0, 1, 1}, U, Step{0, 2, 0}, kWho);
+  return two_solves(dcscsm_, x, dim_[1], l_, Step{0, 1, 1}, u_, Step{0, 2, 0}, kWho);
 }
 
 MV_Vector_double CompCol_ILUPreconditioner_double::trans_solve(const MV_Vector_double& x) const {
-  const TriangleRef L{l_val_.data(), l_colptr_.data(), l_rowind_.data()};
-  const TriangleRef U{u_val_.data(), u_colptr_.data(), u_rowind_.data()};
-  return two_solves(dcscsm_, x, dim_[1], U, Step{1, 2, 0}, L, Step{1, 1, 1}, kWho);
+  return two_solves(dcscsm_, x, dim_[1], u_, Step{1, 2, 0}, l_, Step{1, 1, 1}, kWho);
 }
 
 CompRow_ILUPreconditioner_double::CompRow_ILUPreconditioner_double(const CompRow_Mat_double& A)
-    : l_nz_(0), u_nz_(0), dim_{A.dim(0), A.dim(1)} {
-  require_square(A.dim(0), A.dim(1));
-  const CompressedView v = vantra::precond_detail::rows_of(A);
-  vantra::precond_detail::check_structure(v, kWho);
-  Split s = split_sorted(v, [](int col, int row) { return col < row; });
-  factor_by_rows(s.l, s.u, v.outer);
-  l_val_ = std::move(s.l.val);
-  l_rowptr_ = std::move(s.l.ptr);
-  l_colind_ = std::move(s.l.ind);
-  l_nz_ = s.l.nz;
-  u_val_ = std::move(s.u.val);
-  u_rowptr_ = std::move(s.u.ptr);
-  u_colind_ = std::move(s.u.ind);
-  u_nz_ = s.u.nz;
+    : dim_{A.dim(0), A.dim(1)} {
+  Split s = incomplete_lu(
+      A, vantra::precond_detail::rows_of, [](int col, int row) { return col < row; },
+      factor_by_rows);
+  l_ = std::move(s.l);
+  u_ = std::move(s.u);
 }
 
 MV_Vector_double CompRow_ILUPreconditioner_double::solve(const MV_Vector_double& x) const {
-  const TriangleRef L{l_val_.data(), l_rowptr_.data(), l_colind_.data()};
-  const TriangleRef U{u_val_.data(), u_rowptr_.data(), u_colind_.data()};
-  return two_solves(dcsrsm_, x, dim_[0], L, Step{0, 1, 1}, U, Step{0, 2, 0}, kWho);
+  return two_solves(dcsrsm_, x, dim_[0], l_, Step{0, 1, 1}, u_, Step{0, 2, 0}, kWho);
 }
 
 MV_Vector_double CompRow_ILUPreconditioner_double::trans_solve(const MV_Vector_double& x) const {
-  const TriangleRef L{l_val_.data(), l_rowptr_.data(), l_colind_.data()};
-  const TriangleRef U{u_val_.data(), u_rowptr_.data(), u_colind_.data()};
-  return two_solves(dcsrsm_, x, dim_[0], U, Step{1, 2, 0}, L, Step{1, 1, 1}, kWho);
+  return two_solves(dcsrsm_, x, dim_[0], u_, Step{1, 2, 0}, l_, Step{1, 1, 1}, kWho);
 }

@@ -9,6 +9,7 @@
 #include "mv/mv_vector_int.h"
 #include "sparse/compcol_double.h"
 #include "sparse/comprow_double.h"
+#include "sparse/sparse_storage.h"
 
 // L: strictly lower part, unit diagonal not stored. U: diagonal and upper
 // part, row indices ascending in each column, so the diagonal comes last.
@@ -27,14 +28,8 @@ class CompCol_ILUPreconditioner_double {
   MV_Vector_double trans_solve(const MV_Vector_double& x) const;
 
  private:
-  MV_Vector_double l_val_;
-  MV_Vector_int l_colptr_;
-  MV_Vector_int l_rowind_;
-  int l_nz_;
-  MV_Vector_double u_val_;
-  MV_Vector_int u_colptr_;
-  MV_Vector_int u_rowind_;
-  int u_nz_;
+  vantra::sparse_detail::StoredTriangle l_;  // L by columns
+  vantra::sparse_detail::StoredTriangle u_;  // U by columns
   int dim_[2];
 };
 
@@ -51,14 +46,8 @@ class CompRow_ILUPreconditioner_double {
   MV_Vector_double trans_solve(const MV_Vector_double& x) const;
 
  private:
-  MV_Vector_double l_val_;
-  MV_Vector_int l_rowptr_;
-  MV_Vector_int l_colind_;
-  int l_nz_;
-  MV_Vector_double u_val_;
-  MV_Vector_int u_rowptr_;
-  MV_Vector_int u_colind_;
-  int u_nz_;
+  vantra::sparse_detail::StoredTriangle l_;  // L by rows
+  vantra::sparse_detail::StoredTriangle u_;  // U by rows
   int dim_[2];
 };
 

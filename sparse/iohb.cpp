@@ -248,23 +248,30 @@ void read_header(std::FILE* f, Header& h) {
                 h.valfmt, h.rhsfmt, &h.ptrcrd, &h.indcrd, &h.valcrd, &h.rhscrd, h.rhstype);
 }
 
-// Reads a section of `lines` lines of integer fields, storing each value
-// minus 1, until count values are stored.
-void read_index_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
-                        std::vector<int>& out) {
+// Reads a section of `lines` lines of up to perline fields of `width`
+// characters, handing each field to store(s, w) until count are taken.
+template <class T, class Store>
+void read_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
+                  std::vector<T>& out, Store store) {
   out.clear();
   out.reserve(static_cast<std::size_t>(std::min(count, kReserveCap)));
   i64 remaining = count;
   Line line;
   for (i64 l = 0; l < lines; ++l) {
     next_line(f, line);
-    take_fields(line, 0, perline, width, remaining, [&out](const char* s, int w) {
-      const i64 v = leading_integer(s, s + w) - 1;
-      if (v < INT32_MIN || v > INT32_MAX) incomplete();
-      out.push_back(static_cast<int>(v));
-    });
+    take_fields(line, 0, perline, width, remaining, store);
   }
   if (remaining > 0) incomplete();
+}
+
+// Integer fields, each value stored minus 1.
+void read_index_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
+                        std::vector<int>& out) {
+  read_section(f, lines, perline, width, count, out, [&out](const char* s, int w) {
+    const i64 v = leading_integer(s, s + w) - 1;
+    if (v < INT32_MIN || v > INT32_MAX) incomplete();
+    out.push_back(static_cast<int>(v));
+  });
 }
 
 template <class Real>
@@ -275,16 +282,8 @@ void store_real(std::vector<Real>& out, const char* s, int w) {
 template <class Real>
 void read_value_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
                         std::vector<Real>& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(std::min(count, kReserveCap)));
-  i64 remaining = count;
-  Line line;
-  for (i64 l = 0; l < lines; ++l) {
-    next_line(f, line);
-    take_fields(line, 0, perline, width, remaining,
-                [&out](const char* s, int w) { store_real(out, s, w); });
-  }
-  if (remaining > 0) incomplete();
+  read_section(f, lines, perline, width, count, out,
+               [&out](const char* s, int w) { store_real(out, s, w); });
 }
 
 // Column pointers from 0 to nz, never decreasing; row indices in 0 .. M-1.

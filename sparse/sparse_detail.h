@@ -1,53 +1,45 @@
-// Internal helpers of the sparse matrix classes: checked array lengths, the
-// counting sort behind the conversions and the printed entry layout.
+// Internal helpers of the sparse matrix classes: the walk over the stored
+// entries in storage order, the printed entry layout, and the dense-array
+// offset of the kernels' 1-based index convention.
 #ifndef VANTRA_SPARSE_SPARSE_DETAIL_H
 #define VANTRA_SPARSE_SPARSE_DETAIL_H
 
-#include <climits>
 #include <cstdint>
 #include <ios>
-#include <new>
 #include <ostream>
 
-#include "mv/mv_vector_double.h"
-#include "mv/mv_vector_int.h"
+#include "sparse/compcol_double.h"
+#include "sparse/comprow_double.h"
+#include "sparse/coord_double.h"
+#include "sparse/sparse_storage.h"
 
 namespace vantra {
 namespace sparse_detail {
 
-// Length of an array of n entries (n + 1 for a pointer array), refused with
-// bad_alloc when negative or beyond the vectors' 32-bit sizes.
-inline int checked_length(int n, int extra = 0) {
-  const std::int64_t len = static_cast<std::int64_t>(n) + extra;
-  if (n < 0 || len > INT_MAX) throw std::bad_alloc();
-  return static_cast<int>(len);
+// f(p, i, j) for every stored entry: position p holds row i, column j
+// (0-based). Compressed storage is walked outer vector by outer vector in
+// increasing order, each in storage order; coordinates in storage order.
+template <class F>
+void for_each_entry(const CompCol_Mat_double& A, F f) {
+  for (int j = 0; j < A.dim(1); j++)
+    for (int p = A.col_ptr(j); p < A.col_ptr(j + 1); p++) f(p, A.row_ind(p), j);
+}
+template <class F>
+void for_each_entry(const CompRow_Mat_double& A, F f) {
+  for (int i = 0; i < A.dim(0); i++)
+    for (int p = A.row_ptr(i); p < A.row_ptr(i + 1); p++) f(p, i, A.col_ind(p));
+}
+template <class F>
+void for_each_entry(const Coord_Mat_double& A, F f) {
+  for (int t = 0; t < A.NumNonzeros(); t++) f(t, A.row_ind(t), A.col_ind(t));
 }
 
-// Counting sort into compressed storage with `outer` target outer entries.
-// visit(f) calls f(t, other, value) for every source entry in visiting
-// order; the entries of each target outer entry keep that order.
-// ptr must have outer + 1 entries, ind and val the source's nz.
-template <class Visit>
-void counting_sort(int outer, Visit visit, MV_Vector_double& val, MV_Vector_int& ind,
-                   MV_Vector_int& ptr) {
-  MV_Vector_int count(checked_length(outer, 1), 0);
-  visit([&](int t, int, double) { count(t)++; });
-  ptr(0) = 0;
-  for (int t = 0; t < outer; t++) ptr(t + 1) = ptr(t) + count(t);
-  MV_Vector_int& cursor = count;  // reused as the cursor array
-  for (int t = 0; t <= outer; t++) cursor(t) = ptr(t);
-  visit([&](int t, int other, double v) {
-    const int pos = cursor(t)++;
-    val(pos) = v;
-    ind(pos) = other;
-  });
-}
-
-// Prints entries as "row    col    value" (1-based, widths 14, 14, 20,
-// scientific with 12 digits) and a closing corner line for (M, N) with 0.0
-// when no entry was printed there. visit(f) calls f(i, j, v), 0-based.
-template <class Visit>
-std::ostream& print_entries(std::ostream& s, int M, int N, Visit visit) {
+// Prints the entries of A in storage order as "row    col    value" (1-based,
+// widths 14, 14, 20, scientific with 12 digits) and a closing corner line for
+// (M, N) with 0.0 when no entry was printed there.
+template <class Matrix>
+std::ostream& print_entries(std::ostream& s, const Matrix& A) {
+  const int M = A.dim(0), N = A.dim(1);
   const std::ios_base::fmtflags saved_flags = s.flags();
   const std::streamsize saved_precision = s.precision();
   s.setf(std::ios_base::right, std::ios_base::adjustfield);
@@ -65,11 +57,11 @@ std::ostream& print_entries(std::ostream& s, int M, int N, Visit visit) {
     s << v;
     s << "\n";
   };
-  visit([&](int i, int j, double v) {
+  for_each_entry(A, [&](int p, int i, int j) {
     const std::int64_t i1 = static_cast<std::int64_t>(i) + 1;
     const std::int64_t j1 = static_cast<std::int64_t>(j) + 1;
     if (i1 == M && j1 == N) corner = true;
-    line(i1, j1, v);
+    line(i1, j1, A.val(p));
   });
   if (!corner) line(M, N, 0.0);
   s.flags((s.flags() & ~(std::ios_base::adjustfield | std::ios_base::floatfield)) |

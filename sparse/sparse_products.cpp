@@ -26,60 +26,60 @@ double* const kNoWork = nullptr;
 
 // y = A x: scatter of x over the columns.
 MV_Vector_double CompCol_Mat_double::operator*(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != N) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
   MV_Vector_double result(M, 0.0);
-  dcscmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), rowind_.data(),
-          colptr_.data(), x.data(), &N, &kUnit, from_element_one(result.data()), &M, kNoWork, &M);
+  dcscmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, s_.val.data(), s_.row.data(), s_.col.data(),
+          x.data(), &N, &kUnit, from_element_one(result.data()), &M, kNoWork, &M);
   return result;
 }
 
 // y = A^T x: gather of x into each column's entry.
 MV_Vector_double CompCol_Mat_double::trans_mult(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != M) vantra::fatal("Error in CompCol TransMatvec -- incompatible dimensions.\n");
   MV_Vector_double result(N, 0.0);
-  dcscmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), rowind_.data(), colptr_.data(),
+  dcscmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, s_.val.data(), s_.row.data(), s_.col.data(),
           from_element_one(x.data()), &M, &kUnit, result.data(), &N, kNoWork, &N);
   return result;
 }
 
 // y = A x: gather over the rows.
 MV_Vector_double CompRow_Mat_double::operator*(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != N) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
   MV_Vector_double result(M, 0.0);
-  dcsrmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), colind_.data(),
-          rowptr_.data(), from_element_one(x.data()), &N, &kUnit, result.data(), &M, kNoWork, &M);
+  dcsrmm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, s_.val.data(), s_.col.data(), s_.row.data(),
+          from_element_one(x.data()), &N, &kUnit, result.data(), &M, kNoWork, &M);
   return result;
 }
 
 // y = A^T x: scatter of x over the rows.
 MV_Vector_double CompRow_Mat_double::trans_mult(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != M) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
   MV_Vector_double result(N, 0.0);
-  dcsrmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), colind_.data(), rowptr_.data(),
+  dcsrmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, s_.val.data(), s_.col.data(), s_.row.data(),
           x.data(), &M, &kUnit, from_element_one(result.data()), &N, kNoWork, &N);
   return result;
 }
 
 MV_Vector_double Coord_Mat_double::operator*(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != N) vantra::fatal("Error in Coord Matvec -- incompatible dimensions.\n");
   MV_Vector_double result(M, 0.0);
-  dcoomm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, val_.data(), rowind_.data(),
-          colind_.data(), &nz_, from_element_one(x.data()), &N, &kUnit,
-          from_element_one(result.data()), &M, kNoWork, &M);
+  dcoomm_(&kNoTrans, &M, &kOne, &N, &kUnit, kGeneral, s_.val.data(), s_.row.data(), s_.col.data(),
+          &s_.nz, from_element_one(x.data()), &N, &kUnit, from_element_one(result.data()), &M,
+          kNoWork, &M);
   return result;
 }
 
 MV_Vector_double Coord_Mat_double::trans_mult(const MV_Vector_double& x) const {
-  const int M = dim_[0], N = dim_[1];
+  const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != M) vantra::fatal("Error in Coord trans_mult -- incompatible dimensions.\n");
   MV_Vector_double result(N, 0.0);
-  dcoomm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, val_.data(), rowind_.data(), colind_.data(),
-          &nz_, from_element_one(x.data()), &M, &kUnit, from_element_one(result.data()), &N,
+  dcoomm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, s_.val.data(), s_.row.data(), s_.col.data(),
+          &s_.nz, from_element_one(x.data()), &M, &kUnit, from_element_one(result.data()), &N,
           kNoWork, &N);
   return result;
 }

@@ -21,19 +21,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <dirent.h>
 #include <string>
 #include <vector>
 
 #include "host/sim/host_sim.h"
 #include "precond/llgrev_double.h"
-#include "sparse/iohb.h"
 #include "tests/grev/grev_oracle.h"
-#include "tests/grev/grev_support.h"
+#include "tests/support/generators.h"
+#include "tests/support/matrix_files.h"
+#include "tests/support/triplets.h"
 
 namespace {
 
-using grev_test::Triplets;
+using vantra_test::Triplets;
 namespace sim = host::sim;
 
 double now() {
@@ -62,25 +64,11 @@ bool ends_with(const std::string& s, const std::string& t) {
 
 // Loads a corpus file; false for files that are not real assembled matrices.
 bool load(const std::string& path, Triplets* t) {
-  if (ends_with(path, ".mtx")) {
-    if (path.find("_rhs") != std::string::npos) return false;
-    return grev_test::read_matrix_market(path, t);
-  }
-  // HB: complex and elemental types are not matrices for this purpose.
+  // Right-hand sides, and the complex and elemental HB types, are not
+  // matrices for this purpose.
+  if (ends_with(path, ".mtx") && path.find("_rhs") != std::string::npos) return false;
   if (ends_with(path, ".csa") || ends_with(path, ".pse")) return false;
-  int M = 0, N = 0, nz = 0;
-  int *cp = nullptr, *ri = nullptr;
-  double* val = nullptr;
-  readHB_newmat_double(path.c_str(), &M, &N, &nz, &cp, &ri, &val);
-  *t = Triplets{};
-  t->m = M;
-  t->n = N;
-  for (int j = 0; j < N; ++j)
-    for (int p = cp[j]; p < cp[j + 1]; ++p) t->add(ri[p], j, val[p]);
-  std::free(cp);
-  std::free(ri);
-  std::free(val);
-  return true;
+  return vantra_test::read_matrix_file(path, t);
 }
 
 // Banded: column j has entries in rows j .. j+4 of an (n + 4) x n matrix,
@@ -164,7 +152,7 @@ void construction(const std::string& name, const Triplets& A) {
     long peak = 0;
     const std::string r = in_child(
         [&]() {
-          const CompCol_Mat_double C = T.colmat();
+          const CompCol_Mat_double C = vantra_test::to_compcol(T);
           const long base = current_rss_kb();
           const double t0 = now();
           char line[512];
@@ -184,7 +172,7 @@ void construction(const std::string& name, const Triplets& A) {
         },
         &peak);
     emit("construct\t" + name + "\t" + std::to_string(m) + "\t" + std::to_string(n) + "\t" +
-         std::to_string(T.v.size()) + "\t" + (which == 0 ? "compact" : "dense-oracle") + "\t" + r);
+         std::to_string(T.val.size()) + "\t" + (which == 0 ? "compact" : "dense-oracle") + "\t" + r);
   }
 }
 
@@ -195,7 +183,7 @@ void command(const std::string& name, const Triplets& A, const std::vector<doubl
   const std::string r = in_child(
       [&]() {
         sim::reset();
-        sim::set_inputs({sim::sparse_from_triplets(A.m, A.n, A.r, A.c, A.v), sim::dense(A.m, 1, b)});
+        sim::set_inputs({vantra_test::host_sparse(A), sim::dense(A.m, 1, b)});
         const double t0 = now();
         const sim::CallResult res = sim::call(row, 3);
         const double t1 = now();
@@ -256,8 +244,8 @@ int main(int argc, char** argv) {
     }
     construction("banded-1e4", banded(10000, 1u));
     construction("banded-1e5", banded(100000, 2u));
-    construction("random-1e4", grev_test::random_sparse(20000, 10000, 3, 3u));
-    construction("random-1e5", grev_test::random_sparse(200000, 100000, 2, 4u));
+    construction("random-1e4", vantra_test::random_merged_per_column(20000, 10000, 3, 3u));
+    construction("random-1e5", vantra_test::random_merged_per_column(200000, 100000, 2, 4u));
   }
   if (do_commands) {
     emit("# command\tmatrix\tm\tn\tcommand\tseconds\titerations\tresidual\toutcome\tpeak_kB");
@@ -269,15 +257,15 @@ int main(int argc, char** argv) {
       std::vector<double> b;
       std::string rhs = std::string(VANTRA_DATA_DIR) + "/" + f;
       if (ends_with(rhs, ".mtx")) rhs = rhs.substr(0, rhs.size() - 4) + "_rhs1.mtx";
-      if (!grev_test::read_matrix_market_vector(rhs, &b) || static_cast<int>(b.size()) != A.m) {
+      if (!vantra_test::read_mm_array(rhs, &b) || static_cast<int>(b.size()) != A.m) {
         b.assign(static_cast<std::size_t>(A.m), 0.0);
-        for (std::size_t k = 0; k < A.v.size(); ++k) b[A.r[k]] += A.v[k];
+        for (std::size_t k = 0; k < A.val.size(); ++k) b[A.row[k]] += A.val[k];
       }
       for (int row = 1; row <= 6; ++row) command(f, A, b, row);
     }
     const Triplets band = banded(10000, 5u);
     std::vector<double> b(static_cast<std::size_t>(band.m), 0.0);
-    for (std::size_t k = 0; k < band.v.size(); ++k) b[band.r[k]] += band.v[k];
+    for (std::size_t k = 0; k < band.val.size(); ++k) b[band.row[k]] += band.val[k];
     for (int row : {1, 2, 5, 6}) command("banded-1e4", band, b, row);
   }
   if (g_out != nullptr) std::fclose(g_out);

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,9 @@
 #include "mv/mv.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
-#include "sparse/iohb.h"
 #include "sparse/vantramat.h"
+#include "tests/support/matrix_files.h"
+#include "tests/support/triplets.h"
 
 namespace {
 
@@ -38,72 +38,19 @@ double now() {
 
 struct Problem {
   std::string name;
-  int m = 0, n = 0;
-  std::vector<int> ri, ci;  // 0-based, row-ordered
-  std::vector<double> v;
+  vantra_test::Triplets a;  // 0-based, row-ordered
   std::vector<double> b;
   bool corpus_rhs = false;
 };
 
-void sort_rows(Problem& p) {
-  std::vector<std::size_t> order(p.v.size());
-  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&p](std::size_t a, std::size_t b) {
-    return p.ri[a] != p.ri[b] ? p.ri[a] < p.ri[b] : p.ci[a] < p.ci[b];
-  });
-  std::vector<int> ri, ci;
-  std::vector<double> v;
-  for (std::size_t k : order) {
-    ri.push_back(p.ri[k]);
-    ci.push_back(p.ci[k]);
-    v.push_back(p.v[k]);
-  }
-  p.ri.swap(ri);
-  p.ci.swap(ci);
-  p.v.swap(v);
-}
-
 // Matrix Market coordinate (real, integer, pattern; general or symmetric).
 bool read_mm(const std::string& path, Problem& p) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  if (line.find("coordinate") == std::string::npos) return false;
-  const bool pattern = line.find("pattern") != std::string::npos;
-  const bool symmetric = line.find("symmetric") != std::string::npos;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '%') break;
-  long long nnz = 0;
-  std::istringstream(line) >> p.m >> p.n >> nnz;
-  for (long long k = 0; k < nnz; ++k) {
-    int i = 0, j = 0;
-    double a = 1.0;
-    in >> i >> j;
-    if (!pattern) in >> a;
-    p.ri.push_back(i - 1);
-    p.ci.push_back(j - 1);
-    p.v.push_back(a);
-    if (symmetric && i != j) {
-      p.ri.push_back(j - 1);
-      p.ci.push_back(i - 1);
-      p.v.push_back(a);
-    }
-  }
-  return true;
+  return vantra_test::read_mm_coordinate(path, &p.a, vantra_test::Symmetric::Expand);
 }
 
 bool read_mm_rhs(const std::string& path, int m, std::vector<double>& b) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  while (std::getline(in, line))
-    if (!line.empty() && line[0] != '%') break;
-  int r = 0, c = 0;
-  std::istringstream(line) >> r >> c;
-  if (r != m || c != 1) return false;
-  b.assign(m, 0.0);
-  for (double& a : b) in >> a;
-  return true;
+  int rows = 0, cols = 0;
+  return vantra_test::read_mm_array(path, &b, &rows, &cols) && rows == m && cols == 1;
 }
 
 // Harwell-Boeing: real or pattern, assembled; symmetric types expanded.
@@ -117,28 +64,14 @@ bool read_hb(const std::string& path, Problem& p) {
   const char shape = static_cast<char>(std::toupper(line[1]));
   const char form = static_cast<char>(std::toupper(line[2]));
   if ((value != 'R' && value != 'P') || form != 'A') return false;
-  int M = 0, N = 0, nz = 0;
-  int* colptr = nullptr;
-  int* rowind = nullptr;
-  double* val = nullptr;
-  readHB_newmat_double(path.c_str(), &M, &N, &nz, &colptr, &rowind, &val);
-  p.m = M;
-  p.n = N;
-  for (int j = 0; j < N; ++j)
-    for (int k = colptr[j]; k < colptr[j + 1]; ++k) {
-      const double a = value == 'P' ? 1.0 : val[k];
-      p.ri.push_back(rowind[k]);
-      p.ci.push_back(j);
-      p.v.push_back(a);
-      if ((shape == 'S' || shape == 'Z') && rowind[k] != j) {
-        p.ri.push_back(j);
-        p.ci.push_back(rowind[k]);
-        p.v.push_back(shape == 'Z' ? -a : a);
-      }
-    }
-  std::free(colptr);
-  std::free(rowind);
-  std::free(val);
+  if (!vantra_test::read_hb(path, &p.a)) return false;
+  vantra_test::Triplets& a = p.a;
+  if (value == 'P') a.val.assign(a.nnz(), 1.0);
+  if (shape == 'S' || shape == 'Z') {
+    const std::size_t stored = a.nnz();
+    for (std::size_t k = 0; k < stored; ++k)
+      if (a.row[k] != a.col[k]) a.add(a.col[k], a.row[k], shape == 'Z' ? -a.val[k] : a.val[k]);
+  }
   return true;
 }
 
@@ -214,31 +147,27 @@ int main(int argc, char** argv) {
       std::printf("%-28s skipped (not a real assembled matrix)\n", rel.c_str());
       continue;
     }
-    sort_rows(p);
+    p.a = p.a.sorted_by_rows();
     // Right-hand side: the corpus one (the HB twins share the MM file), else A * ones.
     std::string stem = rel.substr(rel.find('/') + 1);
     stem = stem.substr(0, stem.find('.'));
-    p.corpus_rhs = read_mm_rhs(root + "/mm/" + stem + "_rhs1.mtx", p.m, p.b);
+    p.corpus_rhs = read_mm_rhs(root + "/mm/" + stem + "_rhs1.mtx", p.a.m, p.b);
     if (!p.corpus_rhs) {
-      p.b.assign(p.m, 0.0);
-      for (std::size_t k = 0; k < p.v.size(); ++k) p.b[p.ri[k]] += p.v[k];
+      p.b.assign(p.a.m, 0.0);
+      for (std::size_t k = 0; k < p.a.val.size(); ++k) p.b[p.a.row[k]] += p.a.val[k];
     }
-    const int limit = std::min(std::min(p.m, p.n), cap);
+    const int limit = std::min(std::min(p.a.m, p.a.n), cap);
 
     // Compressed rows for the instrumented run.
-    std::vector<int> ptr(p.m + 1, 0);
-    for (int r : p.ri) ptr[r + 1] += 1;
-    for (int i = 0; i < p.m; ++i) ptr[i + 1] += ptr[i];
-    const CompRow_Mat_double A(p.m, p.n, static_cast<int>(p.v.size()), p.v.data(), ptr.data(),
-                               p.ci.data(), 0);
+    const CompRow_Mat_double A = vantra_test::to_comprow(p.a);
 
     for (int row : {1, 2}) {
-      Row out{rel, row == 1 ? "gmresba" : "gmresab", p.m, p.n, static_cast<int>(p.v.size()),
+      Row out{rel, row == 1 ? "gmresba" : "gmresab", p.a.m, p.a.n, static_cast<int>(p.a.nnz()),
               limit, 0, 0, 0, 0, 0, 0, 0};
       // The command, with its defaults except the capped limit.
       host::sim::reset();
-      host::sim::set_inputs({host::sim::sparse_from_triplets(p.m, p.n, p.ri, p.ci, p.v),
-                             host::sim::dense(p.m, 1, p.b), host::sim::empty_matrix(),
+      host::sim::set_inputs({vantra_test::host_sparse(p.a),
+                             host::sim::dense(p.a.m, 1, p.b), host::sim::empty_matrix(),
                              host::sim::scalar(limit)});
       const double t0 = now();
       const host::sim::CallResult r = host::sim::call(row, 3);
@@ -254,9 +183,9 @@ int main(int argc, char** argv) {
 
       // The same solve with timed products.
       const TimedMatrix T{A};
-      MV_Vector_double x(p.n, 0.0);
-      const MV_Vector_double b(p.b.data(), p.m);
-      int restart = std::min(p.m, p.n), its = limit;
+      MV_Vector_double x(p.a.n, 0.0);
+      const MV_Vector_double b(p.b.data(), p.a.m);
+      int restart = std::min(p.a.m, p.a.n), its = limit;
       double tol = 1e-6, time = 0.0;
       vantra::HessenbergStorage H(restart);
       const double t1 = now();

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "spblas/vantrablas.h"
-#include "tests/sparse/mm_reader.h"
+#include "tests/support/matrix_files.h"
 
 namespace {
 
@@ -61,22 +61,22 @@ struct Csr {
   std::vector<double> val;
 };
 
-Csr from_triplets(const std::string& name, const MmMatrix& mm) {
+Csr from_triplets(const std::string& name, const vantra_test::Triplets& mm) {
   Csr A;
   A.name = name;
-  A.m = mm.rows;
-  A.n = mm.cols;
-  const std::size_t nz = mm.v.size();
+  A.m = mm.m;
+  A.n = mm.n;
+  const std::size_t nz = mm.val.size();
   A.ptr.assign(A.m + 1, 0);
-  for (std::size_t t = 0; t < nz; t++) A.ptr[mm.ri[t] + 1]++;
+  for (std::size_t t = 0; t < nz; t++) A.ptr[mm.row[t] + 1]++;
   for (int i = 0; i < A.m; i++) A.ptr[i + 1] += A.ptr[i];
   std::vector<int> cur(A.ptr.begin(), A.ptr.end() - 1);
   A.ind.resize(nz);
   A.val.resize(nz);
   for (std::size_t t = 0; t < nz; t++) {
-    const int p = cur[mm.ri[t]]++;
-    A.ind[p] = mm.ci[t];
-    A.val[p] = mm.v[t];
+    const int p = cur[mm.row[t]]++;
+    A.ind[p] = mm.col[t];
+    A.val[p] = mm.val[t];
   }
   return A;
 }
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
   std::vector<Csr> mats;
   for (const char* f : {"large/Groebner_id2003_aug.mtx", "large/arrow.mtx", "large/bayer10.mtx",
                         "large/Franz6_id1959_aug.mtx", "mm/illc1850.mtx"}) {
-    MmMatrix mm;
-    if (read_matrix_market(std::string(VANTRA_DATA_DIR) + "/" + f, mm))
+    vantra_test::Triplets mm;
+    if (vantra_test::read_mm_coordinate(std::string(VANTRA_DATA_DIR) + "/" + f, &mm))
       mats.push_back(from_triplets(f, mm));
     else
       std::fprintf(stderr, "skipped (absent): %s\n", f);

@@ -20,6 +20,7 @@
 
 #include "host/sim/host_sim.h"
 #include "tests/nrsor/nrsor_support.h"
+#include "tests/support/matrix_files.h"
 
 namespace {
 
@@ -66,7 +67,11 @@ void emit(std::ofstream& out, const std::string& line) {
 }
 
 void bench_matrix(const std::string& path, std::ofstream& out) {
-  const Triplets a = read_mm_matrix(path);
+  Triplets a;
+  if (!vantra_test::read_mm_coordinate(path, &a, vantra_test::Symmetric::Expand)) {
+    std::fprintf(stderr, "skipped, not a readable coordinate matrix: %s\n", path.c_str());
+    return;
+  }
   const Forms f = make_forms(a);
   const std::vector<double> b = right_hand_side(a);
   const std::string name = base_name(path);
@@ -121,7 +126,7 @@ void bench_matrix(const std::string& path, std::ofstream& out) {
       close(pipefd[0]);
       alarm(kChildSeconds);
       host::sim::reset();
-      host::sim::set_inputs({host::sim::sparse_from_triplets(a.m, a.n, a.row, a.col, a.val),
+      host::sim::set_inputs({vantra_test::host_sparse(a),
                              host::sim::dense(a.m, 1, b), host::sim::empty_matrix(),
                              host::sim::empty_matrix(), host::sim::empty_matrix(),
                              host::sim::scalar(tol)});
@@ -180,7 +185,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream out(out_path);
   for (const std::string& path : matrices) {
-    if (!file_exists(path)) {
+    if (!vantra_test::file_exists(path)) {
       std::fprintf(stderr, "skipped, absent: %s\n", path.c_str());
       continue;
     }

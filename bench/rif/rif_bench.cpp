@@ -29,7 +29,6 @@
 
 #include "host/sim/host_sim.h"
 #include "precond/zrif_double.h"
-#include "sparse/iohb.h"
 #include "tests/rif/rif_data.h"
 #include "tests/rif/rif_oracle.h"
 
@@ -201,21 +200,9 @@ void factor_row(const std::string& name, const Csc& A, double droptol, bool orac
 }
 
 bool read_hb(const std::string& path, Csc& A) {
-  int M = 0, N = 0, nz = 0;
-  int *cp = nullptr, *ri = nullptr;
-  double* v = nullptr;
-  readHB_newmat_double(path.c_str(), &M, &N, &nz, &cp, &ri, &v);
-  A.m = M;
-  A.n = N;
-  const int shift = cp[0];  // the file's pointers are 1-based
-  A.ptr.assign(cp, cp + N + 1);
-  A.row.assign(ri, ri + nz);
-  A.val.assign(v, v + nz);
-  for (int& p : A.ptr) p -= shift;
-  for (int& r : A.row) r -= shift;
-  free(cp);
-  free(ri);
-  free(v);
+  vantra_test::Triplets t;
+  if (!vantra_test::read_hb(path, &t)) return false;
+  A = rif_data::from_triplets(t);
   return true;
 }
 

@@ -14,29 +14,22 @@
 #include <vector>
 
 #include "host/sim/host_sim.h"
-#include "sparse/iohb.h"
-#include "tests/grev/grev_support.h"
+#include "tests/support/generators.h"
+#include "tests/support/lapack_reference.h"
+#include "tests/support/matrix_files.h"
+#include "tests/support/triplets.h"
 
 namespace {
 
 namespace sim = host::sim;
-using grev_test::Triplets;
+using vantra_test::host_sparse;
+using vantra_test::multiply;
+using vantra_test::norm2;
+using vantra_test::trans_multiply;
+using vantra_test::Triplets;
 
 constexpr int kBA = 5;
 constexpr int kAB = 6;
-
-sim::Variable host_sparse(const Triplets& t) { return sim::sparse_from_triplets(t.m, t.n, t.r, t.c, t.v); }
-
-std::vector<double> times(const Triplets& t, const std::vector<double>& x) {
-  std::vector<double> y(static_cast<std::size_t>(t.m), 0.0);
-  for (std::size_t k = 0; k < t.v.size(); ++k) y[t.r[k]] += t.v[k] * x[t.c[k]];
-  return y;
-}
-std::vector<double> trans_times(const Triplets& t, const std::vector<double>& y) {
-  std::vector<double> x(static_cast<std::size_t>(t.n), 0.0);
-  for (std::size_t k = 0; k < t.v.size(); ++k) x[t.c[k]] += t.v[k] * y[t.r[k]];
-  return x;
-}
 
 // Runs a command; expects success and three results.
 struct Solved {
@@ -78,7 +71,7 @@ Triplets small_tall() {
 TEST(GrevCommands, AbsentOptionalInputsSelectTheDefaults) {
   const std::uint32_t seed = 99u;
   std::printf("seed %u\n", seed);
-  const Triplets t = grev_test::random_sparse(40, 25, 3, seed);
+  const Triplets t = vantra_test::random_merged_per_column(40, 25, 3, seed);
   const std::vector<double> b(40, 1.0);
   for (int row : {kBA, kAB}) {
     const Solved a = run(row, {host_sparse(t), sim::dense(40, 1, b)});
@@ -99,7 +92,7 @@ TEST(GrevCommands, AbsentOptionalInputsSelectTheDefaults) {
 TEST(GrevCommands, SolveASmallTallSystem) {
   const Triplets t = small_tall();
   const std::vector<double> xs = {1, -2, 0.5, 3};
-  const std::vector<double> b = times(t, xs);
+  const std::vector<double> b = multiply(t, xs);
   for (int row : {kBA, kAB}) {
     const Solved s = run(row, {host_sparse(t), sim::dense(6, 1, b), sim::scalar(0.5)});
     ASSERT_EQ(s.x.size(), 4u);
@@ -112,7 +105,7 @@ TEST(GrevCommands, SolveASmallTallSystem) {
 TEST(GrevCommands, WideMatrixGivesTheMinimumNormSolution) {
   const Triplets t = small_tall().transposed();  // 4 x 6, full row rank
   const std::vector<double> b = {1, 2, -1, 0.5};
-  const std::vector<double> ref = grev_test::min_norm_solution(t, b, 1e-12);
+  const std::vector<double> ref = vantra_test::dense_min_norm(t, b, 1e-12);
   for (int row : {kBA, kAB}) {
     const Solved s = run(row, {host_sparse(t), sim::dense(4, 1, b), sim::scalar(0.5)});
     ASSERT_EQ(s.x.size(), 6u);
@@ -186,8 +179,8 @@ TEST(GrevCommands, ZeroFirstColumnOrRowEndsWithoutResults) {
   Triplets cut;
   cut.m = tall.m;
   cut.n = tall.n;
-  for (std::size_t k = 0; k < tall.v.size(); ++k)
-    if (tall.c[k] != 0) cut.add(tall.r[k], tall.c[k], tall.v[k]);
+  for (std::size_t k = 0; k < tall.val.size(); ++k)
+    if (tall.col[k] != 0) cut.add(tall.row[k], tall.col[k], tall.val[k]);
   const Triplets wide = cut.transposed();
   struct Case {
     Triplets A;
@@ -242,24 +235,7 @@ TEST(GrevCommands, ZeroTolerancesAreAcceptedAndLimitZeroWarns) {
 // ---- real matrices against the dense minimum-norm solution -------------------
 
 bool load(const std::string& rel, Triplets* t) {
-  const std::string path = std::string(VANTRA_DATA_DIR) + "/" + rel;
-  if (rel.size() > 4 && rel.substr(rel.size() - 4) == ".mtx") return grev_test::read_matrix_market(path, t);
-  std::FILE* probe = std::fopen(path.c_str(), "r");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  int M = 0, N = 0, nz = 0;
-  int *cp = nullptr, *ri = nullptr;
-  double* val = nullptr;
-  readHB_newmat_double(path.c_str(), &M, &N, &nz, &cp, &ri, &val);
-  *t = Triplets{};
-  t->m = M;
-  t->n = N;
-  for (int j = 0; j < N; ++j)
-    for (int p = cp[j]; p < cp[j + 1]; ++p) t->add(ri[p], j, val[p]);
-  std::free(cp);
-  std::free(ri);
-  std::free(val);
-  return true;
+  return vantra_test::read_matrix_file(vantra_test::data_path(rel), t);
 }
 
 // BA-GMRES gets an inconsistent right-hand side (or the file's own) and is
@@ -286,10 +262,10 @@ TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {
   std::uniform_real_distribution<double> d(-1.0, 1.0);
   std::vector<double> xs(static_cast<std::size_t>(t.n));
   for (double& v : xs) v = d(gen);
-  const std::vector<double> consistent = times(t, xs);
+  const std::vector<double> consistent = multiply(t, xs);
   std::vector<double> inconsistent = consistent;
   if (c.rhs[0] != '\0') {
-    if (!grev_test::read_matrix_market_vector(std::string(VANTRA_DATA_DIR) + "/" + c.rhs, &inconsistent))
+    if (!vantra_test::read_mm_array(vantra_test::data_path(c.rhs), &inconsistent))
       GTEST_SKIP() << "right-hand side " << c.rhs << " not found";
   } else {
     for (double& v : inconsistent) v += 1e-2 * d(gen);
@@ -298,18 +274,18 @@ TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {
   for (int row : {kBA, kAB}) {
     if (row == kAB && !c.ab) continue;
     const std::vector<double>& b = row == kBA ? inconsistent : consistent;
-    const std::vector<double> ref = grev_test::min_norm_solution(t, b, 1e-10);
+    const std::vector<double> ref = vantra_test::dense_min_norm(t, b, 1e-10);
     ASSERT_FALSE(ref.empty());
     const Solved s = run(row, {host_sparse(t), sim::dense(t.m, 1, b), sim::empty_matrix(), sim::empty_matrix(),
                                sim::empty_matrix(), sim::scalar(3000), sim::scalar(tol)});
     ASSERT_EQ(s.x.size(), ref.size());
-    std::vector<double> r = times(t, s.x);
+    std::vector<double> r = multiply(t, s.x);
     for (std::size_t k = 0; k < r.size(); ++k) r[k] = b[k] - r[k];
-    const double res = grev_test::norm2(r) / grev_test::norm2(b);
-    const double nres = grev_test::norm2(trans_times(t, r)) / grev_test::norm2(trans_times(t, b));
+    const double res = norm2(r) / norm2(b);
+    const double nres = norm2(trans_multiply(t, r)) / norm2(trans_multiply(t, b));
     std::vector<double> e(ref.size());
     for (std::size_t k = 0; k < e.size(); ++k) e[k] = s.x[k] - ref[k];
-    const double err = grev_test::norm2(e) / grev_test::norm2(ref);
+    const double err = norm2(e) / norm2(ref);
     std::printf("%s row %d: iterations %.0f, ||r||/||b|| = %.2e, ||A^T r||/||A^T b|| = %.2e, "
                 "||x - x+||/||x+|| = %.2e\n",
                 c.file, row, s.iterations, res, nres, err);

@@ -9,18 +9,20 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "precond/llgrev_double.h"
-#include "sparse/iohb.h"
 #include "tests/grev/grev_oracle.h"
-#include "tests/grev/grev_support.h"
+#include "tests/support/generators.h"
+#include "tests/support/matrix_files.h"
+#include "tests/support/triplets.h"
 
 namespace {
 
 using grev_test::OracleFactors;
-using grev_test::Triplets;
+using vantra_test::Triplets;
 using Grev = CompCol_LLGrevPreconditioner_double;
 
 template <class T>
@@ -107,7 +109,7 @@ Triplets from_dense(int m, int n, const std::vector<double>& rowmajor) {
 // ---- hand-checkable cases ---------------------------------------------------
 
 TEST(LLGrevConstruction, WorkedExampleGivesTheInverse) {
-  const CompCol_Mat_double C = from_dense(2, 2, {1, 1, 0, 1}).colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(from_dense(2, 2, {1, 1, 0, 1}));
   double elapsed = -1.0;
   const Grev P(C, 0.01, 1e-6, elapsed);
   EXPECT_GE(elapsed, 0.0);
@@ -145,7 +147,7 @@ TEST(LLGrevConstruction, SingleColumnKeepsEntriesAboveTheFloor) {
   t.add(0, 0, 2.0);
   t.add(1, 0, 1e-17);
   t.add(3, 0, -1.0);
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev P(C, 0.001, 1e-6, elapsed);
   EXPECT_EQ(P.get_Z_nz(), 1);
@@ -168,7 +170,7 @@ TEST(LLGrevConstruction, OrthogonalColumnsFollowTheDeptolThreshold) {
   t.m = 5;
   t.n = 5;
   for (int j = 0; j < 5; ++j) t.add(j, j, j % 2 == 0 ? 1.0 : 2.0);
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   // sqrt(O) before column i: 1, sqrt(5), sqrt(6), sqrt(10); deptol = 1/sqrt(6.5)
   // makes column 3 (sqrt(O) = sqrt(6) < sqrt(6.5)) independent and column 4
   // (sqrt(O) = sqrt(10)) dependent.
@@ -202,7 +204,7 @@ TEST(LLGrevConstruction, TwoEqualColumnsGiveThePseudoInverse) {
     t.add(1, j, 2.0);
     t.add(3, j, 3.0);
   }
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev P(C, 0.1, 1e-6, elapsed);
   Freed<double> D(P.get_D_val());
@@ -215,8 +217,8 @@ TEST(LLGrevConstruction, TwoEqualColumnsGiveThePseudoInverse) {
 }
 
 TEST(LLGrevConstruction, DroptolOneKeepsNoOffDiagonalAndZeroKeepsAll) {
-  const Triplets t = grev_test::random_sparse(12, 8, 4, 11u);
-  const CompCol_Mat_double C = t.colmat();
+  const Triplets t = vantra_test::random_merged_per_column(12, 8, 4, 11u);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev one(C, 1.0, 1e-6, elapsed);
   EXPECT_EQ(one.get_Z_nz(), 8);
@@ -230,7 +232,7 @@ TEST(LLGrevConstruction, DroptolOneKeepsNoOffDiagonalAndZeroKeepsAll) {
 
 TEST(LLGrevConstruction, DeptolZeroMakesColumnsWithNonzeroUIndependent) {
   // Column 2 = column 0 + column 1 exactly, so C z_2 vanishes only to rounding.
-  const CompCol_Mat_double C = from_dense(3, 3, {1, 0, 1, 0, 1, 1, 1, 1, 2}).colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(from_dense(3, 3, {1, 0, 1, 0, 1, 1, 1, 1, 2}));
   double elapsed = 0.0;
   const Grev P(C, 0.0, 0.0, elapsed);
   const OracleFactors f = grev_test::dense_greville(C, 0.0, 0.0);
@@ -248,7 +250,7 @@ TEST(LLGrevConstruction, StopsAtANearlyZeroFirstColumn) {
     t.n = 2;
     if (first != 0.0) t.add(1, 0, first);
     t.add(0, 1, 1.0);
-    const CompCol_Mat_double C = t.colmat();
+    const CompCol_Mat_double C = vantra_test::to_compcol(t);
     double elapsed = -7.0;
     const Grev P(C, 0.001, 1e-6, elapsed);
     EXPECT_EQ(P.get_breakdown(), 1) << first;
@@ -269,7 +271,7 @@ TEST(LLGrevConstruction, LaterZeroColumnIsDependentWithAnEmptyVColumn) {
   t.n = 3;
   t.add(0, 0, 1.0);
   t.add(1, 2, 1.0);
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev P(C, 0.001, 1e-6, elapsed);
   Freed<double> D(P.get_D_val());
@@ -280,7 +282,7 @@ TEST(LLGrevConstruction, LaterZeroColumnIsDependentWithAnEmptyVColumn) {
 }
 
 TEST(LLGrevConstruction, NoColumnGivesEmptyFactors) {
-  const CompCol_Mat_double C = Triplets{4, 0, {}, {}, {}}.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(Triplets{4, 0, {}, {}, {}});
   double elapsed = -1.0;
   const Grev P(C, 0.001, 1e-6, elapsed);
   EXPECT_EQ(P.get_breakdown(), 0);
@@ -309,21 +311,21 @@ class LLGrevRandom : public ::testing::TestWithParam<RandomCase> {};
 TEST_P(LLGrevRandom, MatchesTheDenseStepsBitForBit) {
   const RandomCase c = GetParam();
   std::printf("seed %u  %d x %d\n", c.seed, c.m, c.n);
-  Triplets t = grev_test::random_sparse(c.m, c.n, c.per_col, c.seed);
+  Triplets t = vantra_test::random_merged_per_column(c.m, c.n, c.per_col, c.seed);
   if (c.repeat > 0) {
     // Replace columns by sums of two earlier columns (rank deficiency).
     Triplets u;
     u.m = t.m;
     u.n = t.n;
-    for (std::size_t k = 0; k < t.v.size(); ++k)
-      if (t.c[k] < 2 || t.c[k] % c.repeat != 0) u.add(t.r[k], t.c[k], t.v[k]);
+    for (std::size_t k = 0; k < t.val.size(); ++k)
+      if (t.col[k] < 2 || t.col[k] % c.repeat != 0) u.add(t.row[k], t.col[k], t.val[k]);
     for (int j = 2; j < t.n; ++j)
       if (j % c.repeat == 0)
-        for (std::size_t k = 0; k < t.v.size(); ++k)
-          if (t.c[k] == j / 2 || t.c[k] == j - 1) u.add(t.r[k], j, 0.5 * t.v[k]);
+        for (std::size_t k = 0; k < t.val.size(); ++k)
+          if (t.col[k] == j / 2 || t.col[k] == j - 1) u.add(t.row[k], j, 0.5 * t.val[k]);
     t = u;
   }
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   expect_matches_oracle(C, c.droptol, c.deptol, "random");
 }
 
@@ -347,7 +349,7 @@ TEST(LLGrevConstruction, UnsortedAndRepeatedColumnEntriesMatchTheOracle) {
   const int cols[] = {0, 0, 1, 1, 1, 2, 2, 3, 3, 3, 3};
   for (int k = 0; k < 11; ++k) t.add(rows[k], cols[k], 1.0 + 0.25 * k);
   t.add(2, 1, -0.5);  // a repeated position in column 1
-  expect_matches_oracle(t.colmat(), 0.001, 1e-6, "unsorted");
+  expect_matches_oracle(vantra_test::to_compcol(t), 0.001, 1e-6, "unsorted");
 }
 
 // More than 1000 dependent columns: the store grows; columns repeat a scaled
@@ -356,17 +358,17 @@ TEST(LLGrevConstruction, UnsortedAndRepeatedColumnEntriesMatchTheOracle) {
 TEST(LLGrevConstruction, MoreThanAThousandDependentColumnsMatchTheOracle) {
   const std::uint32_t seed = 1234u;
   std::printf("seed %u\n", seed);
-  const Triplets base = grev_test::random_sparse(12, 12, 4, seed);
+  const Triplets base = vantra_test::random_merged_per_column(12, 12, 4, seed);
   Triplets t;
   t.m = 12;
   t.n = 1100;
   for (int j = 0; j < t.n; ++j) {
     const int b = j % 12;
     const double scale = 1.0 + (j / 12) * 0.125;
-    for (std::size_t k = 0; k < base.v.size(); ++k)
-      if (base.c[k] == b) t.add(base.r[k], j, scale * base.v[k]);
+    for (std::size_t k = 0; k < base.val.size(); ++k)
+      if (base.col[k] == b) t.add(base.row[k], j, scale * base.val[k]);
   }
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev P(C, 0.0, 1e-6, elapsed);
   const OracleFactors f = grev_test::dense_greville(C, 0.0, 1e-6);
@@ -380,8 +382,8 @@ TEST(LLGrevApplication, SolveAndTransSolveAreTransposes) {
   const std::uint32_t seed = 77u;
   std::printf("seed %u\n", seed);
   for (auto shape : {std::pair<int, int>{30, 20}, std::pair<int, int>{20, 20}}) {
-    const Triplets t = grev_test::random_sparse(shape.first, shape.second, 3, seed);
-    const CompCol_Mat_double C = t.colmat();
+    const Triplets t = vantra_test::random_merged_per_column(shape.first, shape.second, 3, seed);
+    const CompCol_Mat_double C = vantra_test::to_compcol(t);
     double elapsed = 0.0;
     const Grev P(C, 0.01, 1e-6, elapsed);
     const int m = shape.first, n = shape.second;
@@ -406,9 +408,9 @@ TEST(LLGrevApplication, SolveAndTransSolveAreTransposes) {
 }
 
 TEST(LLGrevApplication, BsolveChoosesByTheShapeOfA) {
-  const Triplets t = grev_test::random_sparse(9, 6, 3, 5u);
-  const CompCol_Mat_double C = t.colmat();            // 9 x 6
-  const CompCol_Mat_double W = t.transposed().colmat();  // 6 x 9: wide
+  const Triplets t = vantra_test::random_merged_per_column(9, 6, 3, 5u);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);            // 9 x 6
+  const CompCol_Mat_double W = vantra_test::to_compcol(t.transposed());  // 6 x 9: wide
   double elapsed = 0.0;
   const Grev P(C, 0.001, 1e-6, elapsed);
   const MV_Vector_double x9(9, 1.0), x6(6, 1.0);
@@ -425,8 +427,8 @@ TEST(LLGrevApplication, BsolveChoosesByTheShapeOfA) {
 // ---- accessors, copies, default object ----------------------------------------
 
 TEST(LLGrevAccessors, CopiesComeAtFullCapacityWithAZeroTail) {
-  const Triplets t = grev_test::random_sparse(7, 5, 3, 21u);
-  const CompCol_Mat_double C = t.colmat();
+  const Triplets t = vantra_test::random_merged_per_column(7, 5, 3, 21u);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   const Grev P(C, 0.5, 1e-6, elapsed);
   Freed<double> Zv(P.get_Z_val()), Vv(P.get_V_val());
@@ -447,8 +449,8 @@ TEST(LLGrevAccessors, CopiesComeAtFullCapacityWithAZeroTail) {
 }
 
 TEST(LLGrevAccessors, CopyIsDeepAndIndependent) {
-  const Triplets t = grev_test::random_sparse(10, 6, 3, 31u);
-  const CompCol_Mat_double C = t.colmat();
+  const Triplets t = vantra_test::random_merged_per_column(10, 6, 3, 31u);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   double elapsed = 0.0;
   auto P = std::make_unique<Grev>(C, 0.01, 1e-6, elapsed);
   const OracleFactors f = grev_test::dense_greville(C, 0.01, 1e-6);
@@ -481,26 +483,7 @@ TEST(LLGrevAccessors, DefaultObjectIsEmpty) {
 // ---- real matrices ----------------------------------------------------------
 
 bool load(const std::string& rel, Triplets* t) {
-  const std::string path = std::string(VANTRA_DATA_DIR) + "/" + rel;
-  if (rel.size() > 4 && rel.substr(rel.size() - 4) == ".mtx") return grev_test::read_matrix_market(path, t);
-  std::FILE* probe = std::fopen(path.c_str(), "r");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  int M = 0, N = 0, nz = 0;
-  int *cp = nullptr, *ri = nullptr;
-  double* val = nullptr;
-  readHB_newmat_double(path.c_str(), &M, &N, &nz, &cp, &ri, &val);
-  t->m = M;
-  t->n = N;
-  t->r.clear();
-  t->c.clear();
-  t->v.clear();
-  for (int j = 0; j < N; ++j)
-    for (int p = cp[j]; p < cp[j + 1]; ++p) t->add(ri[p], j, val[p]);
-  std::free(cp);
-  std::free(ri);
-  std::free(val);
-  return true;
+  return vantra_test::read_matrix_file(vantra_test::data_path(rel), t);
 }
 
 class LLGrevRealMatrix : public ::testing::TestWithParam<const char*> {};
@@ -511,7 +494,7 @@ TEST_P(LLGrevRealMatrix, MatchesTheDenseStepsBitForBit) {
   Triplets t;
   if (!load(GetParam(), &t)) GTEST_SKIP() << "data file " << GetParam() << " not found";
   if (t.m < t.n) t = t.transposed();
-  const CompCol_Mat_double C = t.colmat();
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
   expect_matches_oracle(C, 0.001, 1e-6, std::string(GetParam()) + " droptol 1e-3");
   expect_matches_oracle(C, 0.0, 1e-6, std::string(GetParam()) + " droptol 0");
 }

@@ -74,6 +74,13 @@ inline std::string right(const std::string& s, std::size_t n) {
   return s.size() >= n ? s : std::string(n - s.size(), ' ') + s;
 }
 
+// The five counts of a header's second line, 14 characters each.
+inline std::string counts_line(int a, int b, int c, int d, int e) {
+  std::string s;
+  for (int v : {a, b, c, d, e}) s += right(std::to_string(v), 14);
+  return s;
+}
+
 // Lines joined, each ending with a line break.
 inline std::string join(const std::vector<std::string>& lines) {
   std::string out;

@@ -14,17 +14,12 @@
 #include "sparse/iohb_mat.h"
 #include "tests/hb/hb_test_util.h"
 
+using hb_test::counts_line;
 using hb_test::left;
 using hb_test::read_lines;
 using hb_test::right;
 
 namespace {
-
-std::string counts_line(int a, int b, int c, int d, int e) {
-  std::string s;
-  for (int v : {a, b, c, d, e}) s += right(std::to_string(v), 14);
-  return s;
-}
 
 std::string sizes_line(int M, int N, int nz) {
   return "RUA" + std::string(11, ' ') + right(std::to_string(M), 14) +

@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/nrsor/lapack_reference.h"
 #include "tests/nrsor/nrsor_support.h"
+#include "tests/support/lapack_reference.h"
 
 namespace {
 
 using namespace nrsor_test;
-
-// 3 x 4 with column 3 (1-based) empty; columns 1, 2 and 4 are not zero.
-Triplets third_column_empty() {
-  Triplets t;
-  t.m = 3;
-  t.n = 4;
-  t.add(0, 0, 1.0);
-  t.add(1, 0, 2.0);
-  t.add(1, 1, -1.0);
-  t.add(2, 3, 4.0);
-  return t;
-}
+using vantra_test::dense_least_squares;
 
 Triplets identity(int n) {
   Triplets t;
@@ -137,7 +126,7 @@ TEST(BagmresSolve, ReachesTheToleranceOnTheNormalEquationsResidual) {
     ASSERT_GE(run.iter, 1);
     ASSERT_LE(run.iter, std::min(c.a.m, c.a.n));
     EXPECT_EQ(c.b, b_before);
-    const double atb = norm(transposed_times(c.a, c.b));
+    const double atb = norm2(trans_multiply(c.a, c.b));
     // the routine's last entry is the true residual of the x it returns
     const double recomputed = normal_residual(c.a, c.b, run.x);
     EXPECT_NEAR(recomputed, run.resnorm[run.iter - 1], 1e-12 * atb);
@@ -148,7 +137,7 @@ TEST(BagmresSolve, ReachesTheToleranceOnTheNormalEquationsResidual) {
     if (c.full_column_rank) {
       const std::vector<double> ref = dense_least_squares(c.a, c.b);
       ASSERT_FALSE(ref.empty());
-      EXPECT_LT(relative_difference(run.x, ref), 1e-7);
+      EXPECT_LT(rel_diff(run.x, ref), 1e-7);
     }
   }
 }
@@ -156,7 +145,7 @@ TEST(BagmresSolve, ReachesTheToleranceOnTheNormalEquationsResidual) {
 TEST(BagmresSolve, ManySweepsAndOverRelaxationStillConverge) {
   const Triplets a = tall_full_rank(80, 30, 0.15, 7);
   const std::vector<double> b = random_vector(80, 8);
-  const double atb = norm(transposed_times(a, b));
+  const double atb = norm2(trans_multiply(a, b));
   for (int nin : {1, 2, 5}) {
     for (double omega : {0.5, 1.0, 1.5}) {
       SCOPED_TRACE("nin=" + std::to_string(nin) + " omega=" + std::to_string(omega));
@@ -196,7 +185,7 @@ TEST(BagmresLimit, ResidualEqualToThresholdDoesNotStop) {
   // ||A^T b|| exactly as the routine forms it: by columns, in position order
   std::vector<double> w(static_cast<std::size_t>(f.n));
   vantra::nrsor::normal_rhs(f.n, f.AC.data(), f.IA.data(), f.JP.data(), b.data(), w.data());
-  const double atb = norm(w);
+  const double atb = norm2(w);
   double t = r1 / atb;
   for (int step = 0; step < 8 && t * atb != r1; ++step)
     t = std::nextafter(t, t * atb < r1 ? 2.0 : 0.0);
@@ -265,7 +254,7 @@ TEST(BagmresZeroPreconditioned, NoSweepOrZeroOmegaEndsAtMaxitWithXZeroAndNoNaN) 
   const Forms f = make_forms(a);
   std::vector<double> w(5);
   vantra::nrsor::normal_rhs(f.n, f.AC.data(), f.IA.data(), f.JP.data(), b.data(), w.data());
-  const double atb = norm(w);
+  const double atb = norm2(w);
   struct Case {
     int nin;
     double omega;

@@ -13,24 +13,21 @@
 #include <vector>
 
 #include "host/sim/host_sim.h"
-#include "tests/nrsor/lapack_reference.h"
 #include "tests/nrsor/nrsor_support.h"
+#include "tests/support/lapack_reference.h"
 
 namespace {
 
 namespace sim = host::sim;
 using namespace nrsor_test;
+using vantra_test::dense_least_squares;
+using vantra_test::host_column;
+using vantra_test::host_sparse;
 
 constexpr int kCommand = 7;
 const std::string kName = "vantra_nrsorgmresba";
 const double kInf = std::numeric_limits<double>::infinity();
 
-sim::Variable sparse(const Triplets& t) {
-  return sim::sparse_from_triplets(t.m, t.n, t.row, t.col, t.val);
-}
-sim::Variable column(const std::vector<double>& v) {
-  return sim::dense(static_cast<int>(v.size()), 1, v);
-}
 
 // Runs the command with the inputs and checks that input 1 reads back as given.
 sim::CallResult run(const std::vector<sim::Variable>& inputs, int lhs = 3) {
@@ -48,25 +45,14 @@ sim::CallResult run(const std::vector<sim::Variable>& inputs, int lhs = 3) {
 
 std::string warning() { return kName + ": Warning :\nAlgorithm did not converge.\n"; }
 
-Triplets third_column_empty() {
-  Triplets t;
-  t.m = 3;
-  t.n = 4;
-  t.add(0, 0, 1.0);
-  t.add(1, 0, 2.0);
-  t.add(1, 1, -1.0);
-  t.add(2, 3, 4.0);
-  return t;
-}
-
 TEST(NrsorCommand, OnlyAAndBSelectOmega1OneSweepMaxitMinMnTol1e6) {
   const Triplets a = tall_full_rank(40, 15, 0.2, 101);
   const std::vector<double> b = random_vector(40, 102);
   const Outcome expected = run_bagmres(make_forms(a), b);  // defaults of Options
   ASSERT_EQ(expected.flag, 0);
   const sim::Variable e = sim::empty_matrix();
-  for (const auto& inputs : {std::vector<sim::Variable>{sparse(a), column(b)},
-                             std::vector<sim::Variable>{sparse(a), column(b), e, e, e, e}}) {
+  for (const auto& inputs : {std::vector<sim::Variable>{host_sparse(a), host_column(b)},
+                             std::vector<sim::Variable>{host_sparse(a), host_column(b), e, e, e, e}}) {
     const sim::CallResult r = run(inputs);
     ASSERT_FALSE(r.failed) << r.error_message;
     ASSERT_EQ(r.outputs.size(), 3u);
@@ -80,8 +66,8 @@ TEST(NrsorCommand, OnlyAAndBSelectOmega1OneSweepMaxitMinMnTol1e6) {
 
 TEST(NrsorCommand, RefusesBadArgumentsWithoutResults) {
   const Triplets a = tall_full_rank(6, 3, 0.5, 111);
-  const sim::Variable A = sparse(a);
-  const sim::Variable b = column(random_vector(6, 112));
+  const sim::Variable A = host_sparse(a);
+  const sim::Variable b = host_column(random_vector(6, 112));
   char dbl_max[400];
   std::snprintf(dbl_max, sizeof dbl_max, "%f", DBL_MAX);
   struct Case {
@@ -109,7 +95,7 @@ TEST(NrsorCommand, RefusesBadArgumentsWithoutResults) {
       {{A, b, sim::scalar(1.0), sim::scalar(1.0), sim::scalar(3.0), sim::scalar(2.0)},
        204,
        kName + ": Wrong value for input argument #6: Must be < 1.000000.\n"},
-      {{A, column(random_vector(5, 1))},
+      {{A, host_column(random_vector(5, 1))},
        204,
        kName + ": input 2 must have the same row length than input 1 \n"},
       {{A}, 77, kName + ": Wrong number of input argument(s): 2 to 6 expected.\n"},
@@ -127,20 +113,20 @@ TEST(NrsorCommand, RefusesBadArgumentsWithoutResults) {
 TEST(NrsorCommand, OmegaZeroIsAcceptedAndLeavesXZeroWithTheWarning) {
   const Triplets a = tall_full_rank(10, 4, 0.4, 121);
   const std::vector<double> b = random_vector(10, 122);
-  const sim::CallResult r = run({sparse(a), column(b), sim::scalar(0.0)});
+  const sim::CallResult r = run({host_sparse(a), host_column(b), sim::scalar(0.0)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, warning());
   EXPECT_EQ(r.outputs[0].values, std::vector<double>(4, 0.0));
   EXPECT_EQ(r.outputs[1].values, std::vector<double>{4.0});
-  const double atb = norm(transposed_times(a, b));
+  const double atb = norm2(trans_multiply(a, b));
   ASSERT_EQ(r.outputs[2].values.size(), 4u);
   for (double e : r.outputs[2].values) EXPECT_DOUBLE_EQ(e, atb);
 }
 
 TEST(NrsorCommand, EmptyThirdColumnNamesColumn3WhateverTheOtherInputs) {
-  const sim::Variable A = sparse(third_column_empty());
-  const sim::Variable b = column({1.0, 2.0, 3.0});
-  const sim::Variable zero_b = column({0.0, 0.0, 0.0});
+  const sim::Variable A = host_sparse(third_column_empty());
+  const sim::Variable b = host_column({1.0, 2.0, 3.0});
+  const sim::Variable zero_b = host_column({0.0, 0.0, 0.0});
   const std::vector<std::vector<sim::Variable>> cases = {
       {A, b},
       {A, zero_b},
@@ -161,7 +147,7 @@ TEST(NrsorCommand, ConvergenceGivesTheCountTheHistoryAndNaNAfterIt) {
   const Triplets a = tall_full_rank(60, 20, 0.2, 131);
   const std::vector<double> b = random_vector(60, 132);
   const double tol = 1e-8;
-  const sim::CallResult r = run({sparse(a), column(b), sim::scalar(1.0), sim::scalar(1.0),
+  const sim::CallResult r = run({host_sparse(a), host_column(b), sim::scalar(1.0), sim::scalar(1.0),
                                  sim::scalar(50.0), sim::scalar(tol)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, "");
@@ -170,7 +156,7 @@ TEST(NrsorCommand, ConvergenceGivesTheCountTheHistoryAndNaNAfterIt) {
   ASSERT_LT(k, 50);
   const std::vector<double>& hist = r.outputs[2].values;
   ASSERT_EQ(r.outputs[2].rows, 50);
-  const double atb = norm(transposed_times(a, b));
+  const double atb = norm2(trans_multiply(a, b));
   for (int i = 0; i < k - 1; ++i) EXPECT_GE(hist[i], tol * atb);
   EXPECT_LT(hist[k - 1], tol * atb);
   EXPECT_NEAR(hist[k - 1], normal_residual(a, b, r.outputs[0].values), 1e-12 * atb);
@@ -179,7 +165,7 @@ TEST(NrsorCommand, ConvergenceGivesTheCountTheHistoryAndNaNAfterIt) {
 
 TEST(NrsorCommand, LimitReachedWarnsAndReturnsEveryResult) {
   const Triplets a = tall_full_rank(30, 10, 0.3, 141);
-  const sim::CallResult r = run({sparse(a), column(random_vector(30, 142)), sim::scalar(1.0),
+  const sim::CallResult r = run({host_sparse(a), host_column(random_vector(30, 142)), sim::scalar(1.0),
                                  sim::scalar(1.0), sim::scalar(3.0), sim::scalar(0.0)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, warning());
@@ -197,7 +183,7 @@ TEST(NrsorCommand, MaxitZeroReturnsXZeroAndAnEmptyHistory) {
   const Case cases[] = {{random_vector(8, 152), warning()}, {std::vector<double>(8, 0.0), ""}};
   for (const Case& c : cases) {
     const sim::CallResult r =
-        run({sparse(a), column(c.b), sim::empty_matrix(), sim::empty_matrix(), sim::scalar(0.0)});
+        run({host_sparse(a), host_column(c.b), sim::empty_matrix(), sim::empty_matrix(), sim::scalar(0.0)});
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_EQ(r.console, c.console);
     EXPECT_EQ(r.outputs[0].values, std::vector<double>(3, 0.0));
@@ -226,7 +212,7 @@ TEST(NrsorCommand, MatrixWithoutRowsOrColumnsGivesXZeroAndNoWarning) {
 
 TEST(NrsorCommand, ZeroNormalRightHandSideConvergesAtZeroWithoutWarning) {
   const Triplets a = tall_full_rank(9, 4, 0.5, 161);
-  const sim::CallResult r = run({sparse(a), column(std::vector<double>(9, 0.0))});
+  const sim::CallResult r = run({host_sparse(a), host_column(std::vector<double>(9, 0.0))});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, "");
   EXPECT_EQ(r.outputs[0].values, std::vector<double>(4, 0.0));
@@ -241,13 +227,13 @@ TEST(NrsorCommand, BreakdownNamesTheStep) {
   for (int i = 0; i < 3; ++i) eye.add(i, i, 1.0);
   const sim::Variable e = sim::empty_matrix();
   // Tolerance 0: the invariant space cannot meet the test.
-  const sim::CallResult r = run({sparse(eye), column({2.0, 0.0, 0.0}), e, e, e, sim::scalar(0.0)});
+  const sim::CallResult r = run({host_sparse(eye), host_column({2.0, 0.0, 0.0}), e, e, e, sim::scalar(0.0)});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error_code, 204);
   EXPECT_EQ(r.error_message, kName + ": breakdown at 1-th step\n");
   EXPECT_TRUE(r.outputs.empty());
   // Default tolerance: the same space holds the exact solution.
-  const sim::CallResult ok = run({sparse(eye), column({2.0, 0.0, 0.0})});
+  const sim::CallResult ok = run({host_sparse(eye), host_column({2.0, 0.0, 0.0})});
   ASSERT_FALSE(ok.failed) << ok.error_message;
   EXPECT_EQ(ok.outputs[0].values, (std::vector<double>{2.0, 0.0, 0.0}));
   EXPECT_EQ(ok.outputs[1].values, std::vector<double>{1.0});
@@ -259,7 +245,7 @@ TEST(NrsorCommand, WorkSizesBeyondTheAddressSpaceReportNoMoreMemory) {
   const Triplets a = tall_full_rank(6, 3, 0.5, 171);
   for (double maxit : {2147483647.0, 67108864.0}) {
     SCOPED_TRACE(maxit);
-    const sim::CallResult r = run({sparse(a), column(random_vector(6, 172)), sim::scalar(1.0),
+    const sim::CallResult r = run({host_sparse(a), host_column(random_vector(6, 172)), sim::scalar(1.0),
                                    sim::scalar(1.0), sim::scalar(maxit)});
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.error_code, 112);
@@ -272,20 +258,20 @@ TEST(NrsorCommand, HugeMaxitRunsWhenFewIterationsAreNeeded) {
   // H alone would be 80 GB if committed; only the columns written count.
   const Triplets a = tall_full_rank(40, 12, 0.3, 181);
   const std::vector<double> b = random_vector(40, 182);
-  const sim::CallResult r = run({sparse(a), column(b), sim::scalar(1.0), sim::scalar(1.0),
+  const sim::CallResult r = run({host_sparse(a), host_column(b), sim::scalar(1.0), sim::scalar(1.0),
                                  sim::scalar(100000.0), sim::scalar(1e-10)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.console, "");
   EXPECT_LE(r.outputs[1].values.at(0), 12.0);
   EXPECT_EQ(r.outputs[2].rows, 100000);
-  EXPECT_LT(normal_residual(a, b, r.outputs[0].values), 2e-10 * norm(transposed_times(a, b)));
+  EXPECT_LT(normal_residual(a, b, r.outputs[0].values), 2e-10 * norm2(trans_multiply(a, b)));
 }
 
 TEST(NrsorCommand, OutputCountSelectsTheResultsHandedBack) {
   const Triplets a = tall_full_rank(12, 4, 0.4, 191);
-  const sim::Variable b = column(random_vector(12, 192));
+  const sim::Variable b = host_column(random_vector(12, 192));
   for (int lhs = 1; lhs <= 3; ++lhs) {
-    const sim::CallResult r = run({sparse(a), b}, lhs);
+    const sim::CallResult r = run({host_sparse(a), b}, lhs);
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_EQ(static_cast<int>(r.outputs.size()), lhs);
     EXPECT_EQ(r.outputs[0].rows, 4);
@@ -311,18 +297,18 @@ TEST(NrsorCommand, GeneratedProblemsMatchTheDenseLeastSquaresSolution) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " (seed 4242)");
-    const sim::CallResult r = run({sparse(c.a), column(c.b), sim::empty_matrix(),
+    const sim::CallResult r = run({host_sparse(c.a), host_column(c.b), sim::empty_matrix(),
                                    sim::empty_matrix(), sim::empty_matrix(), sim::scalar(1e-12)});
     ASSERT_FALSE(r.failed) << r.error_message;
     const std::vector<double>& x = r.outputs[0].values;
-    const double atb = norm(transposed_times(c.a, c.b));
+    const double atb = norm2(trans_multiply(c.a, c.b));
     EXPECT_LT(normal_residual(c.a, c.b, x), 1e-11 * atb);
     if (c.a.m >= c.a.n) {
       const std::vector<double> ref = dense_least_squares(c.a, c.b);
       ASSERT_FALSE(ref.empty());
-      EXPECT_LT(relative_difference(x, ref), 1e-6);
+      EXPECT_LT(rel_diff(x, ref), 1e-6);
     } else {
-      EXPECT_LT(norm(residual(c.a, c.b, x)), 1e-8 * norm(c.b));  // full row rank: consistent
+      EXPECT_LT(norm2(residual(c.a, c.b, x)), 1e-8 * norm2(c.b));  // full row rank: consistent
     }
   }
 }

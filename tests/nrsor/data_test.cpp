@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "host/sim/host_sim.h"
-#include "tests/nrsor/lapack_reference.h"
 #include "tests/nrsor/nrsor_support.h"
+#include "tests/support/lapack_reference.h"
+#include "tests/support/matrix_files.h"
 
 namespace {
 
 namespace sim = host::sim;
 using namespace nrsor_test;
+using vantra_test::dense_least_squares;
 
 struct DataCase {
   const char* matrix;
@@ -26,12 +28,15 @@ TEST_P(NrsorData, SolutionMatchesTheDenseLeastSquaresSolution) {
   const std::string dir = std::string(VANTRA_DATA_DIR) + "/mm/";
   const std::string mpath = dir + GetParam().matrix;
   const std::string bpath = dir + GetParam().rhs;
-  if (!file_exists(mpath) || !file_exists(bpath)) GTEST_SKIP() << "data file absent: " << mpath;
-  const Triplets a = read_mm_matrix(mpath);
-  const std::vector<double> b = read_mm_vector(bpath);
+  if (!vantra_test::file_exists(mpath) || !vantra_test::file_exists(bpath))
+    GTEST_SKIP() << "data file absent: " << mpath;
+  Triplets a;
+  std::vector<double> b;
+  ASSERT_TRUE(vantra_test::read_mm_coordinate(mpath, &a, vantra_test::Symmetric::Expand)) << mpath;
+  ASSERT_TRUE(vantra_test::read_mm_array(bpath, &b)) << bpath;
   ASSERT_EQ(static_cast<int>(b.size()), a.m);
 
-  const sim::Variable A = sim::sparse_from_triplets(a.m, a.n, a.row, a.col, a.val);
+  const sim::Variable A = vantra_test::host_sparse(a);
   sim::reset();
   sim::set_inputs({A, sim::dense(a.m, 1, b), sim::empty_matrix(), sim::empty_matrix(),
                    sim::empty_matrix(), sim::scalar(1e-10)});
@@ -44,16 +49,16 @@ TEST_P(NrsorData, SolutionMatchesTheDenseLeastSquaresSolution) {
   const double iter = r.outputs[1].values.at(0);
   EXPECT_GE(iter, 1.0);
   EXPECT_LE(iter, a.n);
-  const double atb = norm(transposed_times(a, b));
+  const double atb = norm2(trans_multiply(a, b));
   EXPECT_LT(normal_residual(a, b, x), 2e-10 * atb);
   const std::vector<double> ref = dense_least_squares(a, b);
   ASSERT_FALSE(ref.empty());
-  const double error = relative_difference(x, ref);
+  const double error = rel_diff(x, ref);
   std::printf("%s: %d iterations, |x - x_ls| / |x_ls| = %.2e\n", GetParam().matrix,
               static_cast<int>(iter), error);
   EXPECT_LT(error, 1e-5);
   // the minimal residual norm is reached to many digits
-  EXPECT_NEAR(norm(residual(a, b, x)), norm(residual(a, b, ref)), 1e-9 * norm(b));
+  EXPECT_NEAR(norm2(residual(a, b, x)), norm2(residual(a, b, ref)), 1e-9 * norm2(b));
 }
 
 INSTANTIATE_TEST_SUITE_P(LeastSquaresCollection, NrsorData,

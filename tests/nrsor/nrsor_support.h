@@ -1,50 +1,30 @@
-// Test support for the NR-SOR solver: least-squares problem generators, the
-// 1-based column and row forms that bagmres_ takes, a call with NaN-filled
-// outputs and workspace, residual checks, a dense LAPACK reference and a
-// small Matrix Market reader (also used by the benchmark).
+// Test support for the NR-SOR solver on top of the shared test support:
+// least-squares problem generators, the 1-based column and row forms that
+// bagmres_ takes, a call with NaN-filled outputs and workspace, and residual
+// checks (also used by the benchmark).
 #ifndef VANTRA_TESTS_NRSOR_SUPPORT_H
 #define VANTRA_TESTS_NRSOR_SUPPORT_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <limits>
-#include <numeric>
 #include <random>
-#include <sstream>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "nrsor/vantrasor.h"
+#include "tests/support/generators.h"
+#include "tests/support/triplets.h"
 
 namespace nrsor_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A sparse matrix as 0-based (row, column, value) entries; explicit zeros kept.
-struct Triplets {
-  int m = 0;
-  int n = 0;
-  std::vector<int> row;
-  std::vector<int> col;
-  std::vector<double> val;
-
-  void add(int i, int j, double v) {
-    row.push_back(i);
-    col.push_back(j);
-    val.push_back(v);
-  }
-  std::size_t nnz() const { return val.size(); }
-  // Dense column-major copy (duplicates summed).
-  std::vector<double> dense() const {
-    std::vector<double> a(static_cast<std::size_t>(m) * n, 0.0);
-    for (std::size_t k = 0; k < nnz(); ++k)
-      a[row[k] + static_cast<std::size_t>(m) * col[k]] += val[k];
-    return a;
-  }
-};
+using vantra_test::norm2;
+using vantra_test::random_vector;
+using vantra_test::rel_diff;
+using vantra_test::trans_multiply;
+using vantra_test::Triplets;
 
 // A by columns and by rows, 1-based, as bagmres_ takes it.
 struct Forms {
@@ -59,37 +39,25 @@ struct Forms {
   std::vector<int> IP;
 };
 
+inline std::vector<int> one_based(std::vector<int> v) {
+  for (int& e : v) ++e;
+  return v;
+}
+
 inline Forms make_forms(const Triplets& t) {
   Forms f;
   f.m = t.m;
   f.n = t.n;
   f.nnz = static_cast<int>(t.nnz());
-  std::vector<std::size_t> order(t.nnz());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  // by columns, rows increasing
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return t.col[a] != t.col[b] ? t.col[a] < t.col[b] : t.row[a] < t.row[b];
-  });
-  f.JP.assign(static_cast<std::size_t>(t.n) + 1, 0);
-  for (std::size_t k : order) {
-    f.AC.push_back(t.val[k]);
-    f.IA.push_back(t.row[k] + 1);
-    f.JP[static_cast<std::size_t>(t.col[k]) + 1] += 1;
-  }
-  f.JP[0] = 1;
-  for (int j = 1; j <= t.n; ++j) f.JP[j] += f.JP[j - 1];
-  // by rows, columns increasing
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return t.row[a] != t.row[b] ? t.row[a] < t.row[b] : t.col[a] < t.col[b];
-  });
-  f.IP.assign(static_cast<std::size_t>(t.m) + 1, 0);
-  for (std::size_t k : order) {
-    f.AR.push_back(t.val[k]);
-    f.JA.push_back(t.col[k] + 1);
-    f.IP[static_cast<std::size_t>(t.row[k]) + 1] += 1;
-  }
-  f.IP[0] = 1;
-  for (int i = 1; i <= t.m; ++i) f.IP[i] += f.IP[i - 1];
+  // by columns, rows increasing; by rows, columns increasing
+  const vantra_test::Compressed c = vantra_test::compress_columns(t.sorted_by_columns());
+  const vantra_test::Compressed r = vantra_test::compress_rows(t.sorted_by_rows());
+  f.AC = c.val;
+  f.IA = one_based(c.index);
+  f.JP = one_based(c.ptr);
+  f.AR = r.val;
+  f.JA = one_based(r.index);
+  f.IP = one_based(r.ptr);
   // keep data() valid for empty matrices
   if (f.AC.empty()) {
     f.AC.push_back(kNaN);
@@ -146,6 +114,18 @@ inline Outcome run_bagmres(const Forms& f, const std::vector<double>& b, Options
   return out;
 }
 
+// 3 x 4 with column 3 (1-based) empty; columns 1, 2 and 4 are not zero.
+inline Triplets third_column_empty() {
+  Triplets t;
+  t.m = 3;
+  t.n = 4;
+  t.add(0, 0, 1.0);
+  t.add(1, 0, 2.0);
+  t.add(1, 1, -1.0);
+  t.add(2, 3, 4.0);
+  return t;
+}
+
 // r = b - A x (dense loops over the triplets).
 inline std::vector<double> residual(const Triplets& t, const std::vector<double>& b,
                                     const std::vector<double>& x) {
@@ -153,25 +133,10 @@ inline std::vector<double> residual(const Triplets& t, const std::vector<double>
   for (std::size_t k = 0; k < t.nnz(); ++k) r[t.row[k]] -= t.val[k] * x[t.col[k]];
   return r;
 }
-inline std::vector<double> transposed_times(const Triplets& t, const std::vector<double>& r) {
-  std::vector<double> w(static_cast<std::size_t>(t.n), 0.0);
-  for (std::size_t k = 0; k < t.nnz(); ++k) w[t.col[k]] += t.val[k] * r[t.row[k]];
-  return w;
-}
-inline double norm(const std::vector<double>& v) {
-  double s = 0.0;
-  for (double e : v) s += e * e;
-  return std::sqrt(s);
-}
 // ||A^T (b - A x)||
 inline double normal_residual(const Triplets& t, const std::vector<double>& b,
                               const std::vector<double>& x) {
-  return norm(transposed_times(t, residual(t, b, x)));
-}
-inline double relative_difference(const std::vector<double>& a, const std::vector<double>& b) {
-  std::vector<double> d(a.size());
-  for (std::size_t i = 0; i < a.size(); ++i) d[i] = a[i] - b[i];
-  return norm(d) / norm(b);
+  return norm2(trans_multiply(t, residual(t, b, x)));
 }
 
 // ---------------------------------------------------------------- generators
@@ -230,7 +195,7 @@ inline Triplets known_singular_values(int m, const std::vector<double>& sigma, u
   std::vector<double> u(static_cast<std::size_t>(m)), v(static_cast<std::size_t>(n));
   for (double& e : u) e = d(gen);
   for (double& e : v) e = d(gen);
-  const double nu = norm(u), nv = norm(v);
+  const double nu = norm2(u), nv = norm2(v);
   for (double& e : u) e /= nu;
   for (double& e : v) e /= nv;
   Triplets t;
@@ -251,65 +216,12 @@ inline Triplets known_singular_values(int m, const std::vector<double>& sigma, u
   return t;
 }
 
-inline std::vector<double> random_vector(int len, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<double> v(static_cast<std::size_t>(len));
-  for (double& e : v) e = d(gen);
-  return v;
-}
 inline std::vector<double> times(const Triplets& t, const std::vector<double>& x) {
   std::vector<double> zero(static_cast<std::size_t>(t.m), 0.0);
   std::vector<double> r = residual(t, zero, x);
   for (double& e : r) e = -e;
   return r;
 }
-
-// ---------------------------------------------------------- Matrix Market
-
-// Coordinate files (real, integer or pattern; general or symmetric).
-inline Triplets read_mm_matrix(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::string line;
-  std::getline(in, line);
-  const bool pattern = line.find("pattern") != std::string::npos;
-  const bool symmetric = line.find("symmetric") != std::string::npos;
-  while (std::getline(in, line) && (line.empty() || line[0] == '%')) {
-  }
-  std::istringstream size(line);
-  long long nnz = 0;
-  Triplets t;
-  size >> t.m >> t.n >> nnz;
-  for (long long k = 0; k < nnz; ++k) {
-    int i = 0, j = 0;
-    double v = 1.0;
-    in >> i >> j;
-    if (!pattern) in >> v;
-    t.add(i - 1, j - 1, v);
-    if (symmetric && i != j) t.add(j - 1, i - 1, v);
-  }
-  if (!in) throw std::runtime_error("truncated " + path);
-  return t;
-}
-
-// Array files (one column).
-inline std::vector<double> read_mm_vector(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::string line;
-  while (std::getline(in, line) && (line.empty() || line[0] == '%')) {
-  }
-  std::istringstream size(line);
-  long long rows = 0, cols = 0;
-  size >> rows >> cols;
-  std::vector<double> v(static_cast<std::size_t>(rows * cols));
-  for (double& e : v) in >> e;
-  if (!in) throw std::runtime_error("truncated " + path);
-  return v;
-}
-
-inline bool file_exists(const std::string& path) { return std::ifstream(path).good(); }
 
 }  // namespace nrsor_test
 

@@ -13,9 +13,7 @@
 #include "tests/rif/rif_data.h"
 
 #ifdef VANTRA_HAVE_LAPACK
-extern "C" void dgels_(const char* trans, const int* m, const int* n, const int* nrhs, double* a,
-                       const int* lda, double* b, const int* ldb, double* work, const int* lwork,
-                       int* info);
+#include "tests/support/lapack_reference.h"
 #endif
 
 namespace {
@@ -58,14 +56,6 @@ std::vector<double> mult(const Csc& A, const std::vector<double>& x) {
     for (int p = A.ptr[j]; p < A.ptr[j + 1]; ++p) y[A.row[p]] += A.val[p] * x[j];
   return y;
 }
-
-double dist(const std::vector<double>& a, const std::vector<double>& b) {
-  double s = 0.0;
-  for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
-  return std::sqrt(s);
-}
-
-double norm2(const std::vector<double>& a) { return dist(a, std::vector<double>(a.size(), 0.0)); }
 
 Csc dense_csc(int m, int n, const std::vector<double>& colmajor) {
   std::vector<int> ri, ci;
@@ -206,23 +196,20 @@ TEST(RifCommands, DefaultsAndNonConvergenceWarning) {
 }
 
 #ifdef VANTRA_HAVE_LAPACK
+double dist(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+  return std::sqrt(s);
+}
+
+double norm2(const std::vector<double>& a) { return dist(a, std::vector<double>(a.size(), 0.0)); }
+
 // Least-squares (m >= n) or minimum-norm (m < n) solution by dense QR / LQ.
 std::vector<double> dense_reference(const Csc& A, const std::vector<double>& b) {
-  const int m = A.m, n = A.n, nrhs = 1, ldb = std::max(m, n);
-  std::vector<double> a(static_cast<std::size_t>(m) * n, 0.0);
-  for (int j = 0; j < n; ++j)
-    for (int p = A.ptr[j]; p < A.ptr[j + 1]; ++p)
-      a[A.row[p] + static_cast<std::size_t>(m) * j] += A.val[p];
-  std::vector<double> x(ldb, 0.0);
-  std::copy(b.begin(), b.end(), x.begin());
-  int lwork = -1, info = 0;
-  double wq = 0.0;
-  dgels_("N", &m, &n, &nrhs, a.data(), &m, x.data(), &ldb, &wq, &lwork, &info);
-  lwork = static_cast<int>(wq);
-  std::vector<double> work(lwork);
-  dgels_("N", &m, &n, &nrhs, a.data(), &m, x.data(), &ldb, work.data(), &lwork, &info);
+  int info = -1;
+  const std::vector<double> x =
+      vantra_test::dgels_solution(A.m, A.n, rif_data::to_triplets(A).dense(), b, &info);
   EXPECT_EQ(info, 0);
-  x.resize(n);
   return x;
 }
 
@@ -242,11 +229,11 @@ TEST(RifCommandsData, SolveRealProblemsWithFewerIterationsThanPlain) {
   int read = 0;
   for (const Problem& pr : problems) {
     Csc A;
-    if (!rif_data::read_mm(rif_data::data_path(pr.matrix), A)) continue;
+    if (!rif_data::read_mm(vantra_test::data_path(pr.matrix), A)) continue;
     ++read;
     std::vector<double> b;
     if (pr.rhs != nullptr) {
-      ASSERT_TRUE(rif_data::read_mm_vector(rif_data::data_path(pr.rhs), b));
+      ASSERT_TRUE(vantra_test::read_mm_array(vantra_test::data_path(pr.rhs), &b));
     } else {
       b = mult(A, std::vector<double>(A.n, 1.0));
     }

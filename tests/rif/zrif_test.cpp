@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "mv/mv.h"
@@ -366,7 +367,7 @@ TEST(ZRifPreconditionerData, MatchesDenseStepsOnRealMatrices) {
   int read = 0, completed = 0;
   for (const char* f : files) {
     Csc A;
-    if (!rif_data::read_mm(rif_data::data_path(f), A)) continue;
+    if (!rif_data::read_mm(vantra_test::data_path(f), A)) continue;
     ++read;
     for (double droptol : {0.0, 1e-3, 0.5}) {
       SCOPED_TRACE(::testing::Message() << f << " droptol " << droptol);

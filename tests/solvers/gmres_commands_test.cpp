@@ -21,12 +21,8 @@ struct Command {
 const Command kBA{1, "vantra_gmresba"};
 const Command kAB{2, "vantra_gmresab"};
 
-Variable sparse(const lsq::Triplets& t) {
-  return host::sim::sparse_from_triplets(t.rows, t.cols, t.ri, t.ci, t.v);
-}
-Variable column(const std::vector<double>& b) {
-  return host::sim::dense(static_cast<int>(b.size()), 1, b);
-}
+using vantra_test::host_column;
+using vantra_test::host_sparse;
 
 // 8 x 5 full-rank problem (seeds 7, 3) and its least-squares solution.
 lsq::Triplets tall() { return lsq::random_sparse(8, 5, 2, 7); }
@@ -50,7 +46,7 @@ TEST_P(PlainCommand, DefaultsSolveInOneCycleWithThreeResults) {
   const lsq::Triplets A = tall();
   const std::vector<double> xt = lsq::random_vector(5, 11);
   const std::vector<double> b = lsq::dense_mult(8, 5, A.dense(), xt);
-  const auto r = run(c, {sparse(A), column(b)});
+  const auto r = run(c, {host_sparse(A), host_column(b)});
   ASSERT_FALSE(r.failed) << r.error_message;
   ASSERT_EQ(r.outputs.size(), 3u);
   EXPECT_EQ(r.outputs[0].rows, 5);
@@ -66,7 +62,7 @@ TEST_P(PlainCommand, DefaultsSolveInOneCycleWithThreeResults) {
 
 TEST_P(PlainCommand, LimitZeroGivesZeroIterateCountOneResidualOneAndWarning) {
   const Command c = GetParam();
-  const auto r = run(c, {sparse(tall()), column(rhs()), host::sim::empty_matrix(),
+  const auto r = run(c, {host_sparse(tall()), host_column(rhs()), host::sim::empty_matrix(),
                          host::sim::scalar(0.0)});
   ASSERT_FALSE(r.failed) << r.error_message;
   ASSERT_EQ(r.outputs.size(), 3u);
@@ -78,7 +74,7 @@ TEST_P(PlainCommand, LimitZeroGivesZeroIterateCountOneResidualOneAndWarning) {
 
 TEST_P(PlainCommand, ZeroRightHandSideGivesZerosWithoutWarning) {
   const Command c = GetParam();
-  const auto r = run(c, {sparse(tall()), column(std::vector<double>(8, 0.0))});
+  const auto r = run(c, {host_sparse(tall()), host_column(std::vector<double>(8, 0.0))});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_EQ(r.outputs[0].values, std::vector<double>(5, 0.0));
   EXPECT_EQ(r.outputs[1].values[0], 0.0);
@@ -89,7 +85,7 @@ TEST_P(PlainCommand, ZeroRightHandSideGivesZerosWithoutWarning) {
 TEST_P(PlainCommand, HandsOverOnlyTheRequestedResults) {
   const Command c = GetParam();
   for (int lhs = 1; lhs <= 3; ++lhs) {
-    const auto r = run(c, {sparse(tall()), column(rhs())}, lhs);
+    const auto r = run(c, {host_sparse(tall()), host_column(rhs())}, lhs);
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_EQ(static_cast<int>(r.outputs.size()), lhs);
   }
@@ -97,10 +93,11 @@ TEST_P(PlainCommand, HandsOverOnlyTheRequestedResults) {
 
 TEST_P(PlainCommand, ScalarArgumentsAcceptOneByOneAndRefuseOneByTwo) {
   const Command c = GetParam();
-  const auto ok = run(c, {sparse(tall()), column(rhs()), host::sim::dense(1, 1, {5.0}),
+  const auto ok = run(c, {host_sparse(tall()), host_column(rhs()), host::sim::dense(1, 1, {5.0}),
                           host::sim::scalar(5.0), host::sim::scalar(1e-8)});
   EXPECT_FALSE(ok.failed) << ok.error_message;
-  const auto bad = run(c, {sparse(tall()), column(rhs()), host::sim::dense(1, 2, {5.0, 5.0})});
+  const auto bad =
+      run(c, {host_sparse(tall()), host_column(rhs()), host::sim::dense(1, 2, {5.0, 5.0})});
   EXPECT_TRUE(bad.failed);
   EXPECT_EQ(bad.error_code, 204);
   EXPECT_EQ(bad.error_message, std::string(c.name) + ": input 3 must be a scalar \n");
@@ -109,7 +106,7 @@ TEST_P(PlainCommand, ScalarArgumentsAcceptOneByOneAndRefuseOneByTwo) {
 
 TEST_P(PlainCommand, RefusesRestartZero) {
   const Command c = GetParam();
-  const auto r = run(c, {sparse(tall()), column(rhs()), host::sim::scalar(0.0)});
+  const auto r = run(c, {host_sparse(tall()), host_column(rhs()), host::sim::scalar(0.0)});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error_code, 204);
   EXPECT_EQ(r.error_message,
@@ -136,7 +133,7 @@ TEST_P(PlainCommand, ArgumentErrorsNameTheirPosition) {
        n + ": Wrong value for input argument #5: Must be < 1.000000.\n"},
   };
   for (const Case& k : cases) {
-    std::vector<Variable> in = {sparse(tall()), column(rhs())};
+    std::vector<Variable> in = {host_sparse(tall()), host_column(rhs())};
     in.insert(in.end(), k.extra.begin(), k.extra.end());
     const auto r = run(c, in);
     EXPECT_TRUE(r.failed);
@@ -148,12 +145,12 @@ TEST_P(PlainCommand, ArgumentErrorsNameTheirPosition) {
 
 TEST_P(PlainCommand, RestoresHostMatrixAfterSuccessAndFailure) {
   const Command c = GetParam();
-  const Variable A = sparse(tall());
+  const Variable A = host_sparse(tall());
   const std::vector<std::vector<Variable>> calls = {
-      {A, column(rhs())},
-      {A, column(rhs()), host::sim::scalar(0.0)},
-      {A, column(std::vector<double>(7, 1.0))},
-      {A, column(rhs()), host::sim::scalar(2147483647.0), host::sim::scalar(3.0)},
+      {A, host_column(rhs())},
+      {A, host_column(rhs()), host::sim::scalar(0.0)},
+      {A, host_column(std::vector<double>(7, 1.0))},
+      {A, host_column(rhs()), host::sim::scalar(2147483647.0), host::sim::scalar(3.0)},
   };
   for (const auto& in : calls) {
     run(c, in);
@@ -168,7 +165,7 @@ TEST_P(PlainCommand, RestoresHostMatrixAfterSuccessAndFailure) {
 TEST_P(PlainCommand, ImpossibleHessenbergSizeIsNoMoreMemory) {
   const Command c = GetParam();
   // restart = 2^31 - 1 passes the range check; (restart + 1) rows do not fit.
-  const auto r = run(c, {sparse(tall()), column(rhs()), host::sim::scalar(2147483647.0),
+  const auto r = run(c, {host_sparse(tall()), host_column(rhs()), host::sim::scalar(2147483647.0),
                          host::sim::scalar(3.0)});
   EXPECT_TRUE(r.failed);
   EXPECT_EQ(r.error_code, 112);
@@ -182,7 +179,7 @@ TEST_P(PlainCommand, LongRestartCostsOnlyTheColumnsUsed) {
   // of address space) on a problem that converges in a few steps.
   const lsq::Triplets A = tall();
   const std::vector<double> b = lsq::dense_mult(8, 5, A.dense(), lsq::random_vector(5, 11));
-  const auto r = run(c, {sparse(A), column(b), host::sim::scalar(200000.0)});
+  const auto r = run(c, {host_sparse(A), host_column(b), host::sim::scalar(200000.0)});
   ASSERT_FALSE(r.failed) << r.error_message;
   EXPECT_LT(r.outputs[2].values[0], 1e-6);
 }
@@ -195,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PlainCommand, ::testing::Values(kBA, kAB),
 TEST(PlainCommandWarning, WarningComesBetweenResultOneAndResultsTwoAndThree) {
   // Non-convergence (limit 2, tolerance 0) is no error: all three results.
   for (const Command& c : {kBA, kAB}) {
-    const auto r = run(c, {sparse(tall()), column(rhs()), host::sim::scalar(5.0),
+    const auto r = run(c, {host_sparse(tall()), host_column(rhs()), host::sim::scalar(5.0),
                            host::sim::scalar(2.0), host::sim::scalar(0.0)});
     ASSERT_FALSE(r.failed) << r.error_message;
     ASSERT_EQ(r.outputs.size(), 3u);
@@ -209,16 +206,14 @@ TEST(PlainCommandWarning, WarningComesBetweenResultOneAndResultsTwoAndThree) {
 TEST(PlainCommandScale, DefaultRestartWorksWithHundredThousandColumns) {
   const int n = 100000;
   lsq::Triplets t;
-  t.rows = t.cols = n;
+  t.m = t.n = n;
   std::vector<double> b(n);
   for (int i = 0; i < n; ++i) {
-    t.ri.push_back(i);
-    t.ci.push_back(i);
-    t.v.push_back(1.0 + static_cast<double>(i % 97) / 96.0);
+    t.add(i, i, 1.0 + static_cast<double>(i % 97) / 96.0);
     b[i] = 1.0 + static_cast<double>(i % 13);
   }
   for (const Command& c : {kBA, kAB}) {
-    const auto r = run(c, {sparse(t), column(b)});
+    const auto r = run(c, {host_sparse(t), host_column(b)});
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_LT(r.outputs[1].values[0], 300.0);
     EXPECT_LT(r.outputs[2].values[0], 1e-6);

@@ -31,9 +31,9 @@ struct Outcome {
 // One plain solve; H is filled with NaN first (its contents on entry must not matter).
 Outcome solve(Method method, const Triplets& t, const std::vector<double>& b, int restart,
               int limit, double tol, std::vector<double> x0 = {}) {
-  const CompRow_Mat_double A = t.comprow();
+  const CompRow_Mat_double A = vantra_test::to_comprow(t);
   const MV_Vector_double bv = lsq::to_mv(b);
-  MV_Vector_double x = x0.empty() ? MV_Vector_double(t.cols, 0.0) : lsq::to_mv(x0);
+  MV_Vector_double x = x0.empty() ? MV_Vector_double(t.n, 0.0) : lsq::to_mv(x0);
   const int hr = restart > 0 ? restart : 0;
   MV_ColMat_double H(hr + 1, hr, std::numeric_limits<double>::quiet_NaN());
   Outcome o;
@@ -57,7 +57,7 @@ Triplets diag(const std::vector<double>& d) {
   const int n = static_cast<int>(d.size());
   std::vector<double> a(static_cast<std::size_t>(n) * n, 0.0);
   for (int i = 0; i < n; ++i) a[static_cast<std::size_t>(i) * n + i] = d[i];
-  return lsq::from_dense(n, n, a);
+  return vantra_test::from_dense_by_rows(n, n, a);
 }
 
 // 8 x 5 inconsistent problem with distinct singular values (seeds 7 and 3).
@@ -148,7 +148,7 @@ TEST(GmresBreakdown, SingularInvariantSpaceFailsWithTheIterateItMeasures) {
   // AB-GMRES with B = A^T, A = (1, 0)^T and b = (0, 1): A A^T b = 0, so the
   // first step breaks down on a singular projected operator. Nothing better
   // than the start exists: return 1, x = 0, tol = 1.
-  Triplets A = lsq::from_dense(2, 1, {1.0, 0.0});
+  Triplets A = vantra_test::from_dense_by_rows(2, 1, {1.0, 0.0});
   const Outcome o = solve(Method::AB, A, {0.0, 1.0}, 1, 5, 1e-6);
   EXPECT_EQ(o.ret, 1);
   EXPECT_EQ(o.iterations, 1);
@@ -265,7 +265,7 @@ TEST(GmresBA, ReturnsTheRotationEstimateWhenConvergingInsideACycle) {
     for (int j = 0; j < n; ++j) d[static_cast<std::size_t>(j) * m + i] = s * ((i == j) - 2 * h[i] * h[j]);
   }
   for (int i = n; i < m; ++i) d[static_cast<std::size_t>(i - n) * m + i] = 1e-3;
-  const Triplets A = lsq::from_dense(m, n, d);
+  const Triplets A = vantra_test::from_dense_by_rows(m, n, d);
   const std::vector<double> b = lsq::random_vector(m, 9);
 
   const Outcome o = solve(Method::BA, A, b, n, n, 1e-6);
@@ -297,7 +297,7 @@ struct TransposePreconditioner {
 
 TEST(GmresPreconditioned, BsolveSeesOneCompressedColumnCopyPerCall) {
   const Triplets t = tall85();
-  const CompRow_Mat_double A = t.comprow();
+  const CompRow_Mat_double A = vantra_test::to_comprow(t);
   const MV_Vector_double b = lsq::to_mv(rhs8());
   for (Method m : {Method::AB, Method::BA}) {
     SCOPED_TRACE(name(m));
@@ -321,7 +321,7 @@ TEST(GmresPreconditioned, BsolveSeesOneCompressedColumnCopyPerCall) {
 }
 
 TEST(GmresPreconditioned, ABReportsZeroTimeOnTheInitialExit) {
-  const CompRow_Mat_double A = tall85().comprow();
+  const CompRow_Mat_double A = vantra_test::to_comprow(tall85());
   const MV_Vector_double b(8, 0.0);
   TransposePreconditioner M;
   MV_Vector_double x(5, 0.0);

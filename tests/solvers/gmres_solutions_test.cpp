@@ -9,6 +9,8 @@
 
 #include "host/sim/host_sim.h"
 #include "tests/solvers/lsq_fixtures.h"
+#include "tests/support/lapack_reference.h"
+#include "tests/support/matrix_files.h"
 
 namespace {
 
@@ -24,7 +26,7 @@ Solve run(int row, const lsq::Triplets& A, const std::vector<double>& b,
           const std::vector<double>& scalars) {
   host::sim::reset();
   std::vector<host::sim::Variable> in = {
-      host::sim::sparse_from_triplets(A.rows, A.cols, A.ri, A.ci, A.v),
+      vantra_test::host_sparse(A),
       host::sim::dense(static_cast<int>(b.size()), 1, b)};
   for (double s : scalars) in.push_back(host::sim::scalar(s));
   host::sim::set_inputs(in);
@@ -43,11 +45,11 @@ std::string data(const std::string& rel) { return std::string(VANTRA_DATA_DIR) +
 
 bool load_well1850(lsq::Triplets* A, std::vector<double>* b) {
   std::vector<double> rhs;
-  lsq::Triplets unused;
-  if (!lsq::read_matrix_market(data("mm/well1850.mtx"), A)) return false;
-  if (!lsq::read_matrix_market(data("mm/well1850_rhs1.mtx"), &unused, &rhs)) return false;
+  if (!vantra_test::read_mm_coordinate(data("mm/well1850.mtx"), A)) return false;
+  if (!vantra_test::read_mm_array(data("mm/well1850_rhs1.mtx"), &rhs)) return false;
+  *A = A->sorted_by_rows();
   *b = rhs;
-  return A->rows == 1850 && A->cols == 712 && static_cast<int>(b->size()) == 1850;
+  return A->m == 1850 && A->n == 712 && static_cast<int>(b->size()) == 1850;
 }
 
 // Tall, inconsistent, full rank (cond 1.1e2): BA-GMRES meets
@@ -57,7 +59,7 @@ TEST(RealMatrices, Well1850TallMatchesDenseLeastSquares) {
   lsq::Triplets A;
   std::vector<double> b;
   if (!load_well1850(&A, &b)) GTEST_SKIP() << "mm/well1850.mtx not found under " VANTRA_DATA_DIR;
-  const std::vector<double> ref = lsq::dense_reference(A, b);
+  const std::vector<double> ref = vantra_test::dense_least_squares(A, b);
 
   const Solve ba = run(1, A, b, {712.0, 712.0, 1e-10});
   std::printf("well1850 BA: %d iterations, tol %.3e\n", ba.iterations, ba.tol);
@@ -82,9 +84,9 @@ TEST(RealMatrices, Well1850WideGivesMinimumNormSolution) {
   lsq::Triplets T;
   std::vector<double> unused;
   if (!load_well1850(&T, &unused)) GTEST_SKIP() << "mm/well1850.mtx not found under " VANTRA_DATA_DIR;
-  const lsq::Triplets A = T.transpose();
-  const std::vector<double> b = lsq::random_vector(A.rows, 2024);  // seed 2024
-  const std::vector<double> ref = lsq::dense_reference(A, b);
+  const lsq::Triplets A = T.transposed().sorted_by_rows();
+  const std::vector<double> b = lsq::random_vector(A.m, 2024);  // seed 2024
+  const std::vector<double> ref = vantra_test::dense_least_squares(A, b);
 
   for (int row : {2, 1}) {
     SCOPED_TRACE(row == 2 ? "AB" : "BA");
@@ -116,7 +118,7 @@ TEST(GeneratedProblems, MatchDenseReferenceForEveryShape) {
     std::vector<double> b = lsq::random_vector(k.m, k.seed + 1);
     if (k.consistent && k.m > k.n)
       b = lsq::dense_mult(k.m, k.n, A.dense(), lsq::random_vector(k.n, k.seed + 2));
-    const std::vector<double> ref = lsq::dense_reference(A, b);
+    const std::vector<double> ref = vantra_test::dense_least_squares(A, b);
     const Solve ba = run(1, A, b, {15.0, 2000.0, 1e-12});
     EXPECT_LT(lsq::rel_diff(ba.x, ref), 1e-8);
     if (k.consistent) {

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "mm_reader.h"
 #include "sparse/vantramat.h"
+#include "tests/support/matrix_files.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ class DataProduct : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DataProduct, ThreeClassesGiveTheSameProducts) {
   const std::string path = std::string(VANTRA_DATA_DIR) + "/" + GetParam();
-  MmMatrix mm;
-  if (!read_matrix_market(path, mm)) GTEST_SKIP() << "data file absent: " << path;
-  const int nz = static_cast<int>(mm.v.size());
-  const Coord_Mat_double T(mm.rows, mm.cols, nz, mm.v.data(), mm.ri.data(), mm.ci.data(), 0);
+  vantra_test::Triplets mm;
+  if (!vantra_test::read_mm_coordinate(path, &mm)) GTEST_SKIP() << "data file absent: " << path;
+  const int nz = static_cast<int>(mm.val.size());
+  const Coord_Mat_double T(mm.m, mm.n, nz, mm.val.data(), mm.row.data(), mm.col.data(), 0);
   const CompRow_Mat_double R(T);
   const CompCol_Mat_double C(T);
 
@@ -33,18 +33,18 @@ TEST_P(DataProduct, ThreeClassesGiveTheSameProducts) {
   std::printf("seed %u\n", seed);
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(-1, 1);
-  MV_Vector_double x(mm.cols), y(mm.rows);
-  for (int j = 0; j < mm.cols; j++) x(j) = u(gen);
-  for (int i = 0; i < mm.rows; i++) y(i) = u(gen);
+  MV_Vector_double x(mm.n), y(mm.m);
+  for (int j = 0; j < mm.n; j++) x(j) = u(gen);
+  for (int i = 0; i < mm.m; i++) y(i) = u(gen);
 
   // Naive products and the scale of their terms (sum of |a_ij x_j|).
-  std::vector<double> ax(mm.rows, 0.0), aty(mm.cols, 0.0);
+  std::vector<double> ax(mm.m, 0.0), aty(mm.n, 0.0);
   double sx = 0, sy = 0;
   for (int t = 0; t < nz; t++) {
-    ax[mm.ri[t]] += mm.v[t] * x(mm.ci[t]);
-    aty[mm.ci[t]] += mm.v[t] * y(mm.ri[t]);
-    sx = std::fmax(sx, std::fabs(mm.v[t] * x(mm.ci[t])));
-    sy = std::fmax(sy, std::fabs(mm.v[t] * y(mm.ri[t])));
+    ax[mm.row[t]] += mm.val[t] * x(mm.col[t]);
+    aty[mm.col[t]] += mm.val[t] * y(mm.row[t]);
+    sx = std::fmax(sx, std::fabs(mm.val[t] * x(mm.col[t])));
+    sy = std::fmax(sy, std::fabs(mm.val[t] * y(mm.row[t])));
   }
   // Each entry sums at most a few dozen terms: 1e-13 of the largest term is
   // far above the rounding of a reordered sum.
