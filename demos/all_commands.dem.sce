@@ -40,6 +40,9 @@ function vantra_demo_all_commands()
         mprintf("%-22s %10d %14.3e %14.3e %10.3f\n", f, it, norm(r) / norm(b), ..
                 norm(A' * r) / norm(A' * b), t);
     end
+    mprintf("\nBA-GMRES stops on the (preconditioned) normal-equations residual. AB-GMRES\n");
+    mprintf("stops on ||b - A x||/||b||, which an inconsistent problem never meets: its rows\n");
+    mprintf("show the iterate at the iteration limit, with the non-convergence warning.\n");
 endfunction
 
 vantra_demo_all_commands();
