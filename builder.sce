@@ -13,6 +13,11 @@ function vantra_build_toolbox()
             error(msprintf("vantra: build step failed (%d): %s\n", status, commands(k)));
         end
     end
+    // CMake skips the Scilab module when Scilab's headers are missing: say so
+    // here rather than let the loader fail later.
+    if ~isfile(build + "/lib/libvantra_scilab.so") then
+        error(msprintf("vantra: the build did not produce the Scilab module %s (are Scilab''s development headers, package scilab-include, installed?)\n", build + "/lib/libvantra_scilab.so"));
+    end
     mprintf("vantra: built; exec(""%sloader.sce"", -1) loads the toolbox.\n", root);
 endfunction
 

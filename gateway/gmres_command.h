@@ -14,7 +14,24 @@
 #include "mv/mv.h"
 #include "sparse/vantramat.h"
 
+#include <cmath>
+
+#include "common/vantra_i18n.h"
+#include "host/host_api.h"
+
 namespace vantra {
+
+// A preconditioner tolerance must be a number: NaN passes the range check but
+// fails every comparison of the construction, which then yields a degenerate
+// preconditioner whose residual measure can report a wrong x as converged.
+inline int check_tolerance_is_number(char* fname, int pos, double value) {
+  if (std::isnan(value)) {
+    host::Scierror(204, _("%s: Wrong value for input argument #%d: a number is expected, not NaN.\n"),
+                   fname, pos);
+    return 0;
+  }
+  return 1;
+}
 
 // AB-GMRES (right preconditioning) or BA-GMRES (left preconditioning).
 enum class GmresMethod { AB, BA };
@@ -56,14 +73,14 @@ struct TransposeOfA {};
 
 // Runs the method with B = A^T, or with B z = M.Bsolve(C, z).
 inline int run_gmres(GmresMethod method, const CompRow_Mat_double& A, MV_Vector_double& x,
-                     const MV_Vector_double& b, TransposeOfA, MV_ColMat_double& H, GmresControls& c,
+                     const MV_Vector_double& b, TransposeOfA, PackedHessenberg& H, GmresControls& c,
                      double& time) {
   if (method == GmresMethod::AB) return GMRESAB(A, x, b, H, c.restart, c.iterations, c.tol, time);
   return GMRESBA(A, x, b, H, c.restart, c.iterations, c.tol, time);
 }
 template <class Preconditioner>
 int run_gmres(GmresMethod method, const CompRow_Mat_double& A, MV_Vector_double& x,
-              const MV_Vector_double& b, const Preconditioner& M, MV_ColMat_double& H,
+              const MV_Vector_double& b, const Preconditioner& M, PackedHessenberg& H,
               GmresControls& c, double& time) {
   if (method == GmresMethod::AB)
     return GMRESAB(A, x, b, M, H, c.restart, c.iterations, c.tol, time);

@@ -1,54 +1,66 @@
-// Zero-filled storage for the (restart + 1) x restart Hessenberg matrix of the
-// GMRES commands. The block is reserved as anonymous zero pages that the
-// system commits only when touched, so a long restart length (the default is
-// min(m, n)) costs memory only for the columns a solve actually reaches.
-// Sizes are formed in 64 bits; a block that cannot be had throws bad_alloc.
+// Storage for the (restart + 1) x restart upper Hessenberg matrix of the GMRES
+// commands, kept column by column and packed: column j holds rows 0 .. j + 1
+// (the only ones a GMRES step touches), starting at entry j (j + 3) / 2.
+// Columns are allocated, zero-filled, when first touched, so a long restart
+// length (the default is min(m, n)) costs memory
+// only for the steps a solve actually takes. Exhausted memory throws bad_alloc.
 #ifndef VANTRA_GATEWAY_HESSENBERG_STORAGE_H
 #define VANTRA_GATEWAY_HESSENBERG_STORAGE_H
 
-#include <sys/mman.h>
-
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <new>
-
-#include "mv/mv.h"
+#include <vector>
 
 namespace vantra {
 
-class HessenbergStorage {
+// The matrix type handed to GMRESAB / GMRESBA as H: H(i, j) for i <= j + 1.
+class PackedHessenberg {
  public:
-  // (restart + 1) x restart zeros; restart >= 0.
-  explicit HessenbergStorage(int restart) {
-    const std::int64_t rows = static_cast<std::int64_t>(restart) + 1;
-    const std::int64_t cols = restart;
-    if (restart < 0 || rows > INT_MAX) throw std::bad_alloc();
-    const std::int64_t max_elems = static_cast<std::int64_t>(PTRDIFF_MAX / sizeof(double));
-    if (cols > 0 && rows > max_elems / cols) throw std::bad_alloc();
-    bytes_ = static_cast<std::size_t>(rows * cols) * sizeof(double);
-    if (bytes_ > 0) {
-      void* p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      p_ = static_cast<double*>(p);
-    }
-    MV_ColMat_double view(p_, static_cast<int>(rows), static_cast<int>(cols), MV_Matrix_::ref_);
-    H_.swap(view);
-  }
-  HessenbergStorage(const HessenbergStorage&) = delete;
-  HessenbergStorage& operator=(const HessenbergStorage&) = delete;
-  ~HessenbergStorage() {
-    if (p_ != nullptr) munmap(p_, bytes_);
-  }
+  PackedHessenberg() = default;
+  explicit PackedHessenberg(int cols) : cols_(cols < 0 ? 0 : cols) {}
 
-  // A view of the block with leading dimension restart + 1.
-  MV_ColMat_double& matrix() { return H_; }
+  // Entry (i, j), 0 <= i <= j + 1, j < cols; column j is allocated if needed.
+  // References into one column stay valid while only that column is used.
+  double& operator()(int i, int j) {
+    const std::size_t end = start(static_cast<std::size_t>(j) + 1);
+    if (end > a_.size()) a_.resize(end, 0.0);
+    return a_[start(static_cast<std::size_t>(j)) + static_cast<std::size_t>(i)];
+  }
+  // Entry (i, j); 0.0 for a column never touched.
+  double operator()(int i, int j) const {
+    const std::size_t at = start(static_cast<std::size_t>(j)) + static_cast<std::size_t>(i);
+    return at < a_.size() ? a_[at] : 0.0;
+  }
+  // Rows (d = 0: cols + 1) and columns (d = 1) of the full matrix.
+  long long dim(int d) const { return d == 0 ? static_cast<long long>(cols_) + 1 : cols_; }
 
  private:
-  double* p_ = nullptr;
-  std::size_t bytes_ = 0;
-  MV_ColMat_double H_;
+  // Entry where column j starts: sum of (c + 2) over c < j.
+  static std::size_t start(std::size_t j) { return j * (j + 3) / 2; }
+
+  int cols_ = 0;
+  std::vector<double> a_;
+};
+
+class HessenbergStorage {
+ public:
+  // (restart + 1) x restart zeros, 0 <= restart < INT_MAX: the row count of
+  // the matrix is an int, so restart = INT_MAX has no such matrix and is
+  // reported as exhausted memory.
+  explicit HessenbergStorage(int restart) : H_(checked(restart)) {}
+  HessenbergStorage(const HessenbergStorage&) = delete;
+  HessenbergStorage& operator=(const HessenbergStorage&) = delete;
+
+  PackedHessenberg& matrix() { return H_; }
+
+ private:
+  static int checked(int restart) {
+    if (restart < 0 || static_cast<long long>(restart) + 1 > INT_MAX) throw std::bad_alloc();
+    return restart;
+  }
+
+  PackedHessenberg H_;
 };
 
 }  // namespace vantra

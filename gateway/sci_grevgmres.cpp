@@ -30,9 +30,11 @@ int run_grev_gmres_command(char* fname, vantra::GmresMethod method) {
   double droptol = 0.0;
   if (!vantra_getScalarDouble(fname, 3, rhs, 0.001, &droptol)) return 0;
   if (!vantra_checkDoubleInRange(fname, 3, droptol, 0.0, 1.0)) return 0;
+  if (!vantra::check_tolerance_is_number(fname, 3, droptol)) return 0;
   double deptol = 0.0;
   if (!vantra_getScalarDouble(fname, 4, rhs, 1e-6, &deptol)) return 0;
   if (!vantra_checkDoubleInRange(fname, 4, deptol, 0.0, 1.0)) return 0;
+  if (!vantra::check_tolerance_is_number(fname, 4, deptol)) return 0;
   vantra::GmresControls controls;
   if (!vantra::read_gmres_controls(fname, 5, problem, controls)) return 0;
 

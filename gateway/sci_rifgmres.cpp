@@ -24,6 +24,7 @@ int run_rif_gmres_command(char* fname, vantra::GmresMethod method) {
   double droptol = 0.0;
   if (!vantra_getScalarDouble(fname, 3, host::com_.rhs, 0.001, &droptol)) return 0;
   if (!vantra_checkDoubleInRange(fname, 3, droptol, 0.0, 1.0)) return 0;
+  if (!vantra::check_tolerance_is_number(fname, 3, droptol)) return 0;
   vantra::GmresControls controls;
   if (!vantra::read_gmres_controls(fname, 4, problem, controls)) return 0;
 

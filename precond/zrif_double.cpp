@@ -4,7 +4,7 @@
 // The factorisation is the right-looking process
 //   for i = 0..n-1:
 //     u   = c_i + sum_{l<i, |W(l,i)| > droptol*|c_i|} W(l,i) c_l
-//     p_i = u.u,  D[i] = 1/p_i                       (breakdown if |p_i| < 1e-16)
+//     p_i = u.u,  D[i] = 1/p_i                       (breakdown if |p_i| < 1e-16 or not finite)
 //     for j > i:  theta = (c_j.u) D[i];
 //                 if |theta| > droptol*|c_j|:  W(0..i, j) -= theta W(0..i, i)
 //   Z = the entries of the unit upper triangular W above 1e-10 in magnitude,
@@ -307,7 +307,9 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       std::sort(utouched.begin(), utouched.end());
       for (int r : utouched) piv += u[r] * u[r];
     }
-    if (std::fabs(piv) < kPivotFloor) {
+    // A pivot that overflowed (or is not a number) would make D[i] 0 or NaN:
+    // the factorisation breaks down as for a vanishing pivot.
+    if (std::fabs(piv) < kPivotFloor || !std::isfinite(piv)) {
       breakdown = 1;
       return;  // Z stays empty: Z_nz = 0, Z_val and Z_rowind of length 0
     }

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cmath>
 #include <climits>
+#include <cstddef>
+#include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "solvers/givens.h"
@@ -28,13 +31,59 @@ inline double seconds_since(long long t0) {
 }
 
 // Largest number of Arnoldi steps one cycle can take: min(restart, limit).
-// The rotation vectors need one entry more; a count that leaves the int range
-// cannot be stored and is reported as exhausted memory.
 inline int cycle_capacity(int restart, int limit) {
-  long long k = restart < limit ? restart : limit;
-  if (k < 0) k = 0;
-  if (k + 1 > static_cast<long long>(INT_MAX)) throw std::bad_alloc();
-  return static_cast<int>(k);
+  const int k = restart < limit ? restart : limit;
+  return k < 0 ? 0 : k;
+}
+
+// Room for the basis vectors reserved up front: a cycle's vectors, but no more
+// than one beyond the vector length (the Krylov space is exhausted by then).
+inline std::size_t basis_reserve(int kcap, int len) {
+  const long long k = kcap < len ? kcap : len;
+  return static_cast<std::size_t>(k < 0 ? 0 : k) + 1;
+}
+
+// Makes the rotation vectors s, cs, sn (kept together, equal sizes) at least
+// `need` long, where need = i + 2 in step i. They grow geometrically, up to
+// kcap + 1 entries, so their size follows the steps taken and not the restart
+// length; new entries are 0.0. A size beyond the int range cannot be stored.
+template <class Vector>
+void grow_rotations(Vector& s, Vector& cs, Vector& sn, long long need, int kcap) {
+  if (need <= s.size()) return;
+  if (need > static_cast<long long>(INT_MAX)) throw std::bad_alloc();
+  long long len = 2LL * s.size();
+  if (len < need) len = need;
+  if (len < 16) len = 16;
+  if (len > static_cast<long long>(kcap) + 1) len = static_cast<long long>(kcap) + 1;
+  if (len < need) len = need;
+  for (Vector* a : {&s, &cs, &sn}) {
+    Vector g(static_cast<int>(len), 0.0);
+    for (int k = 0; k < a->size(); ++k) g[k] = (*a)[k];
+    *a = std::move(g);
+  }
+}
+
+// ||v||_2 = sqrt(v . v). When the sum of squares underflows to 0 or overflows
+// for a vector of finite entries that are not all zero, the norm is formed as
+// max|v_k| * ||v / max|v_k|||_2 instead, so that a tiny or a huge residual is
+// not taken for zero or infinity.
+template <class Vector>
+double vector_norm(const Vector& v) {
+  const double plain = norm(v);
+  if (plain != 0.0 && !std::isinf(plain)) return plain;
+  double scale = 0.0;
+  for (int k = 0; k < v.size(); ++k) {
+    const double a = std::fabs(v[k]);
+    if (!std::isfinite(a)) return plain;
+    if (a > scale) scale = a;
+  }
+  if (scale == 0.0) return plain;
+  double sum = 0.0;
+  for (int k = 0; k < v.size(); ++k) {
+    const double t = v[k] / scale;
+    sum += t * t;
+  }
+  return scale * std::sqrt(sum);
 }
 
 // Iteration counts are kept in 64 bits (limit + 1 may not fit an int); the
@@ -80,7 +129,12 @@ void start_cycle(std::vector<Vector>& v, Vector& s, const Vector& r, Real beta) 
   const int len = r.size();
   if (v.empty()) v.emplace_back(len, 0.0);
   const Real inv_beta = 1.0 / beta;
-  for (int k = 0; k < len; ++k) v[0][k] = r[k] * inv_beta;
+  if (std::isinf(inv_beta)) {
+    // beta is subnormal: its reciprocal overflows, so divide instead.
+    for (int k = 0; k < len; ++k) v[0][k] = r[k] / beta;
+  } else {
+    for (int k = 0; k < len; ++k) v[0][k] = r[k] * inv_beta;
+  }
   s = 0.0;
   s[0] = beta;
 }

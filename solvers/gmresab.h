@@ -27,6 +27,9 @@
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,            x unchanged
 //     (a cycle could take no step; checked after the initial test)
+//   r = 0 at a cycle start   1, j,         0,                      x unchanged
+//     (tol <= 0 or NaN: x is exact but the test cannot hold; j the next step)
+//   Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
 // time receives the elapsed seconds of the call, read from a millisecond clock
 // (0.0 on the first exit of the preconditioned template).
 //
@@ -60,8 +63,8 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
   // r = b - A x; beta = ||r||; rho = beta / nb.
   Vector r = b - A * x;
-  Real beta = norm(r);
-  Real nb = norm(b);
+  Real beta = vector_norm(r);
+  Real nb = vector_norm(b);
   if (nb == 0.0) nb = 1.0;
   Real rho = beta / nb;
 
@@ -71,19 +74,25 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
   const int kcap = cycle_capacity(restart, limit);
-  Vector s(kcap + 1, 0.0), cs(kcap + 1, 0.0), sn(kcap + 1, 0.0);
+  Vector s, cs, sn;         // rotations, grown with the steps (grow_rotations)
   Vector u(m, 0.0);         // u = V y of the current step
   Vector xc(x);             // candidate iterate x + B u
   Vector w;
   std::vector<Vector> v;
-  v.reserve(static_cast<std::size_t>(kcap) + 1);
+  v.reserve(basis_reserve(kcap, m));
 
   long long j = 1;
   while (j <= limit) {
+    // r = 0 exactly (only a tolerance of 0 or NaN gets here): x solves the
+    // problem and no basis vector can be formed; x is returned unchanged.
+    if (beta == 0.0) return out.leave(1, rho, j);
+
     // v_0 = r / beta; s = beta e_1.
+    grow_rotations(s, cs, sn, 2, kcap);
     start_cycle(v, s, r, beta);
 
     for (int i = 0; i < restart && j <= limit; ++i, ++j) {
+      grow_rotations(s, cs, sn, static_cast<long long>(i) + 2, kcap);
       // w = A (B v_i)
       w = A * applyB(v[i]);
 
@@ -100,7 +109,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
           const Vector Bu = applyB(u);
           Vector xb(x);
           for (int k = 0; k < static_cast<int>(xb.size()); ++k) xb[k] = x[k] + Bu[k];
-          const Real rho_b = norm(b - A * xb) / nb;
+          const Real rho_b = vector_norm(b - A * xb) / nb;
           if (std::isfinite(rho_b) && rho_b < rho && all_finite(xb)) {
             xc = xb;
             rho = rho_b;
@@ -122,7 +131,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       const Vector Bu = applyB(u);
       for (int k = 0; k < static_cast<int>(xc.size()); ++k) xc[k] = x[k] + Bu[k];
       r = b - A * xc;
-      rho = norm(r) / nb;
+      rho = vector_norm(r) / nb;
 
       if (rho < tol) {
         x = xc;
@@ -134,7 +143,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     // the last step. The candidate of that step is exactly this iterate and
     // r = b - A xc its residual, so neither is formed again.
     x = xc;
-    beta = norm(r);
+    beta = vector_norm(r);
     rho = beta / nb;
     if (rho < tol) return out.leave(0, rho, j);
   }

@@ -29,6 +29,9 @@
 //     (a limit below 1 gives 1 and the initial rho with x unchanged)
 //   restart < 1              1, 1,         initial rho,                x unchanged
 //     (a cycle could take no step; checked after the initial test)
+//   r = 0 at a cycle start   1, j,         0,                      x unchanged
+//     (tol <= 0 or NaN: x is exact but the test cannot hold; j the next step)
+//   Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
 // time receives the elapsed seconds of the call on every exit, read from a
 // millisecond clock.
 //
@@ -61,8 +64,8 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
   // r = B (b - A x); beta = ||r||; nb = ||B b||; rho = beta / nb.
   Vector r = applyB(b - A * x);
-  Real beta = norm(r);
-  Real nb = norm(applyB(b));
+  Real beta = vector_norm(r);
+  Real nb = vector_norm(applyB(b));
   if (nb == 0.0) nb = 1.0;
   Real rho = beta / nb;
 
@@ -72,19 +75,26 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
   const int kcap = cycle_capacity(restart, limit);
-  Vector s(kcap + 1, 0.0), cs(kcap + 1, 0.0), sn(kcap + 1, 0.0);
+  Vector s, cs, sn;  // rotations, grown with the steps (grow_rotations)
   Vector z(n, 0.0);  // z = V y
   Vector w;
   std::vector<Vector> v;
-  v.reserve(static_cast<std::size_t>(kcap) + 1);
+  v.reserve(basis_reserve(kcap, n));
 
   long long j = 1;
   while (j <= limit) {
+    // r = 0 exactly (only a tolerance of 0 or NaN gets here): x solves the
+    // preconditioned problem and no basis vector can be formed; x is returned
+    // unchanged.
+    if (beta == 0.0) return out.leave(1, rho, j);
+
     // v_0 = r / beta; s = beta e_1.
+    grow_rotations(s, cs, sn, 2, kcap);
     start_cycle(v, s, r, beta);
 
     int i = 0;
     for (; i < restart && j <= limit; ++i, ++j) {
+      grow_rotations(s, cs, sn, static_cast<long long>(i) + 2, kcap);
       // w = B (A v_i)
       w = applyB(A * v[i]);
 
@@ -135,7 +145,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     Update(z, i - 1, H, s, v.data());
     x += z;
     r = applyB(b - A * x);
-    beta = norm(r);
+    beta = vector_norm(r);
     rho = beta / nb;
     if (rho < tol) return out.leave(0, rho, j);
   }

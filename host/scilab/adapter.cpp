@@ -8,7 +8,9 @@
 // leaves a command (the libraries' fatal path is redirected to an exception
 // for the duration of the call and becomes a Scilab error); every copy that
 // Scilab hands out is released after the call; a failed api call always
-// raises a visible Scilab error.
+// raises a visible Scilab error; complex values, hypermatrices and
+// arguments that are no matrix at all are refused with a clear message
+// instead of being read in part.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <libintl.h>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_api.h"
@@ -25,6 +28,7 @@
 
 extern "C" {
 #include "api_scilab.h"
+#include "api_stack_hypermat.h"
 #include "Scierror.h"
 #include "sciprint.h"
 #include "c_gateway_prototype.h"
@@ -46,6 +50,8 @@ struct Call {
   void* ctx = nullptr;          // Scilab's context of this call
   bool failed = false;          // an error was raised
   std::vector<void*> borrowed;  // copies handed out by Scilab, freed after the call
+  // Addresses handed to the gateway and their input positions, for messages.
+  std::vector<std::pair<int*, int>> positions;
 };
 Call g_call;
 
@@ -72,6 +78,41 @@ std::string vformat_string(const char* fmt, ...) {
   return out;
 }
 
+const char* command_name() {
+  const char* name = (pvApiCtx != nullptr) ? static_cast<StrCtx*>(pvApiCtx)->pstName : nullptr;
+  return name != nullptr ? name : "vantra";
+}
+
+int position_of(int* address) {
+  for (const auto& p : g_call.positions)
+    if (p.first == address) return p.second;
+  return 0;
+}
+
+// Scilab's readers would silently drop the imaginary part: refuse the value,
+// naming the input. Returns true when the variable was complex.
+bool refuse_complex(int* address) {
+  if (!::isVarComplex(g_call.ctx, address)) return false;
+  int pos = position_of(address);
+  if (pos > 0)
+    raise_error(204, vformat_string(dgettext("vantra", "%s: input %d must be real, not complex\n"),
+                                    command_name(), pos));
+  else
+    raise_error(204, vformat_string(dgettext("vantra", "%s: complex values are not accepted\n"),
+                                    command_name()));
+  return true;
+}
+
+// The error record returned after refuse_complex: the error is raised
+// already, so its text is never shown (the first error of a call counts).
+host::SciErr refused_record() {
+  host::SciErr e{};
+  e.iErr = 204;
+  e.iMsgCount = 1;
+  e.pstMsg[0] = const_cast<char*>("complex values are not accepted");
+  return e;
+}
+
 int check_count(int code, const char* what, const char* fname, int count, int lo, int hi) {
   if (count >= lo && count <= hi) return 1;
   raise_error(code, count_message(fname, what, lo, hi));
@@ -94,25 +135,27 @@ int checklhs_(const char* fname, int* iMin, int* iMax, unsigned long) {
 }
 
 SciErr getVarAddressFromPosition(void*, int iVar, int** piAddress) {
-  return from_scilab(::getVarAddressFromPosition(g_call.ctx, iVar, piAddress));
+  SciErr e = from_scilab(::getVarAddressFromPosition(g_call.ctx, iVar, piAddress));
+  if (e.iErr == 0) g_call.positions.emplace_back(*piAddress, iVar);
+  return e;
 }
 
 int isSparseType(void*, int* piAddress) { return ::isSparseType(g_call.ctx, piAddress); }
 
-int isDoubleType(void*, int* piAddress) { return ::isDoubleType(g_call.ctx, piAddress); }
+// A complex double matrix is refused here, before any value is read; the
+// command's own "dense matrix" message that follows is not shown, since the
+// first error of a call is the one reported.
+int isDoubleType(void*, int* piAddress) {
+  if (!::isDoubleType(g_call.ctx, piAddress)) return 0;
+  return refuse_complex(piAddress) ? 0 : 1;
+}
 
 int isVarComplex(void*, int* piAddress) { return ::isVarComplex(g_call.ctx, piAddress); }
 
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   // A complex sparse matrix is a sparse type but has no real-only form.
-  if (::isVarComplex(g_call.ctx, piAddress)) {
-    host::SciErr e{};
-    e.iErr = 204;
-    e.iMsgCount = 1;
-    e.pstMsg[0] = const_cast<char*>(dgettext("vantra", "a complex sparse matrix is not accepted"));
-    return e;
-  }
+  if (refuse_complex(piAddress)) return refused_record();
   *piNbItemRow = nullptr;
   *piColPos = nullptr;
   *pdblReal = nullptr;
@@ -125,22 +168,47 @@ SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piN
   return from_scilab(e);
 }
 
+// Dimensions as the gateway's shape tests need them:
+// - a hypermatrix is folded to rows = first extent, columns = the product of
+//   the others (empty when any extent is 0), so that a 2x1x2 right-hand side
+//   or a 1x1x2 option fails the vector or scalar test instead of being read
+//   in part;
+// - a variable that is no matrix at all (list, structure, cell, function)
+//   reports 1 x 1, so that the command's type test that follows refuses it
+//   with its own message naming the input.
 SciErr getVarDimension(void*, int* piAddress, int* piRows, int* piCols) {
+  if (::isHypermatType(g_call.ctx, piAddress)) {
+    int* dims = nullptr;
+    int ndims = 0;
+    ::SciErr e = ::getHypermatDimensions(g_call.ctx, piAddress, &dims, &ndims);
+    if (e.iErr == 0 && dims != nullptr && ndims > 2) {
+      long long rest = 1;
+      bool empty = dims[0] == 0;
+      for (int k = 1; k < ndims; ++k) {
+        if (dims[k] == 0) empty = true;
+        rest *= dims[k];
+        if (rest > 2147483647LL) rest = 2147483647LL;
+      }
+      *piRows = empty ? 0 : dims[0];
+      *piCols = empty ? 0 : static_cast<int>(rest);
+      return host::SciErr{};
+    }
+  }
+  if (!::isVarMatrixType(g_call.ctx, piAddress)) {
+    *piRows = 1;
+    *piCols = 1;
+    return host::SciErr{};
+  }
   return from_scilab(::getVarDimension(g_call.ctx, piAddress, piRows, piCols));
 }
 
 SciErr getMatrixOfDouble(void*, int* piAddress, int* piRows, int* piCols, double** pdblReal) {
-  if (::isVarComplex(g_call.ctx, piAddress)) {
-    host::SciErr e{};
-    e.iErr = 204;
-    e.iMsgCount = 1;
-    e.pstMsg[0] = const_cast<char*>(dgettext("vantra", "a complex matrix is not accepted"));
-    return e;
-  }
+  if (refuse_complex(piAddress)) return refused_record();
   return from_scilab(::getMatrixOfDouble(g_call.ctx, piAddress, piRows, piCols, pdblReal));
 }
 
 int getScalarDouble(void*, int* piAddress, double* pdblReal) {
+  if (refuse_complex(piAddress)) return 1;
   return ::getScalarDouble(g_call.ctx, piAddress, pdblReal);
 }
 
@@ -161,8 +229,7 @@ int printError(SciErr* err, int) {
     if (!msg.empty()) msg += "\n";
     msg += err->pstMsg[k];
   }
-  const char* name = (pvApiCtx != nullptr) ? static_cast<StrCtx*>(pvApiCtx)->pstName : nullptr;
-  raise_error(err->iErr, std::string(name != nullptr ? name : "vantra") + ": " + msg + "\n");
+  raise_error(err->iErr, std::string(command_name()) + ": " + msg + "\n");
   return 0;
 }
 
