@@ -95,10 +95,10 @@ int solve_and_hand_over(char* fname, GmresMethod method, const GmresProblem& pro
                         GmresControls controls) {
   const MV_Vector_double b(problem.bValues, problem.m);
   MV_Vector_double x(problem.n, 0.0);
-  HessenbergStorage hessenberg(controls.restart);
+  PackedHessenberg hessenberg(controls.restart);
   double time = 0.0;
 
-  const int ret = run_gmres(method, A, x, b, M, hessenberg.matrix(), controls, time);
+  const int ret = run_gmres(method, A, x, b, M, hessenberg, controls, time);
 
   vantra_handGmresResults(fname, x.data(), problem.n, ret, controls.iterations, controls.tol);
   return 0;

@@ -18,7 +18,11 @@ namespace vantra {
 class PackedHessenberg {
  public:
   PackedHessenberg() = default;
-  explicit PackedHessenberg(int cols) : cols_(cols < 0 ? 0 : cols) {}
+  // (cols + 1) x cols zeros, 0 <= cols < INT_MAX: the row count is an int, so
+  // cols = INT_MAX has no such matrix and is reported as exhausted memory.
+  explicit PackedHessenberg(int cols) : cols_(checked(cols)) {}
+  PackedHessenberg(const PackedHessenberg&) = delete;
+  PackedHessenberg& operator=(const PackedHessenberg&) = delete;
 
   // Entry (i, j), 0 <= i <= j + 1, j < cols; column j is allocated if needed.
   // References into one column stay valid while only that column is used.
@@ -36,31 +40,15 @@ class PackedHessenberg {
   long long dim(int d) const { return d == 0 ? static_cast<long long>(cols_) + 1 : cols_; }
 
  private:
+  static int checked(int cols) {
+    if (cols < 0 || static_cast<long long>(cols) + 1 > INT_MAX) throw std::bad_alloc();
+    return cols;
+  }
   // Entry where column j starts: sum of (c + 2) over c < j.
   static std::size_t start(std::size_t j) { return j * (j + 3) / 2; }
 
   int cols_ = 0;
   std::vector<double> a_;
-};
-
-class HessenbergStorage {
- public:
-  // (restart + 1) x restart zeros, 0 <= restart < INT_MAX: the row count of
-  // the matrix is an int, so restart = INT_MAX has no such matrix and is
-  // reported as exhausted memory.
-  explicit HessenbergStorage(int restart) : H_(checked(restart)) {}
-  HessenbergStorage(const HessenbergStorage&) = delete;
-  HessenbergStorage& operator=(const HessenbergStorage&) = delete;
-
-  PackedHessenberg& matrix() { return H_; }
-
- private:
-  static int checked(int restart) {
-    if (restart < 0 || static_cast<long long>(restart) + 1 > INT_MAX) throw std::bad_alloc();
-    return restart;
-  }
-
-  PackedHessenberg H_;
 };
 
 }  // namespace vantra

@@ -50,14 +50,14 @@ class ReservedDoubles {
 };
 
 // The gateway's allocators take an int count; a larger count cannot be had.
-// An empty array still gets one element so that malloc(0) is never asked.
+// (They give a pointer to free also for a count of 0.)
 bool alloc_ints(char* fname, long long count, vantra::MallocArray<int>& a) {
   if (count > INT_MAX) throw std::bad_alloc();
-  return vantra_allocIntVector(fname, count > 0 ? static_cast<int>(count) : 1, a.out()) == 1;
+  return vantra_allocIntVector(fname, count > 0 ? static_cast<int>(count) : 0, a.out()) == 1;
 }
 bool alloc_doubles(char* fname, long long count, vantra::MallocArray<double>& a) {
   if (count > INT_MAX) throw std::bad_alloc();
-  return vantra_allocDoubleVector(fname, count > 0 ? static_cast<int>(count) : 1, a.out()) == 1;
+  return vantra_allocDoubleVector(fname, count > 0 ? static_cast<int>(count) : 0, a.out()) == 1;
 }
 
 // Results 1..3 at input count + 1..3: x (n x 1), iter, history (rows x 1).

@@ -187,12 +187,12 @@ int main(int argc, char** argv) {
       const MV_Vector_double b(p.b.data(), p.a.m);
       int restart = std::min(p.a.m, p.a.n), its = limit;
       double tol = 1e-6, time = 0.0;
-      vantra::HessenbergStorage H(restart);
+      vantra::PackedHessenberg H(restart);
       const double t1 = now();
       if (row == 1)
-        GMRESBA(T, x, b, H.matrix(), restart, its, tol, time);
+        GMRESBA(T, x, b, H, restart, its, tol, time);
       else
-        GMRESAB(T, x, b, H.matrix(), restart, its, tol, time);
+        GMRESAB(T, x, b, H, restart, its, tol, time);
       const double total = now() - t1;
       const int steps = std::max(1, std::min(its, limit));
       out.products = T.count;
