@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "common/vantra_i18n.h"
 #include "gateway/vantragate.h"
@@ -13,7 +14,7 @@
 namespace vantra {
 
 bool read_gmres_problem(char* fname, int maxrhs, GmresProblem& problem) {
-  int minrhs = 2, minlhs = 1, maxlhs = 3;
+  int minrhs = 2, minlhs = 1, maxlhs = 4;
   const unsigned long len = static_cast<unsigned long>(std::strlen(fname));
   if (!host::checkrhs_(fname, &minrhs, &maxrhs, len)) return false;
   if (!host::checklhs_(fname, &minlhs, &maxlhs, len)) return false;
@@ -23,9 +24,11 @@ bool read_gmres_problem(char* fname, int maxrhs, GmresProblem& problem) {
                         &problem.colIndices, &problem.values, &problem.rowPtr))
     return false;
   problem.hostMatrix.adopt(problem.colIndices, problem.nnz, problem.rowPtr);
+  if (!vantra_checkFiniteValues(fname, 1, problem.values, problem.nnz)) return false;
 
   int bRows = 0, bCols = 0;
-  return vantra_getvector(fname, 2, problem.m, &bRows, &bCols, &problem.bValues) != 0;
+  if (!vantra_getvector(fname, 2, problem.m, &bRows, &bCols, &problem.bValues)) return false;
+  return vantra_checkFiniteValues(fname, 2, problem.bValues, problem.m) != 0;
 }
 
 bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem,
@@ -43,7 +46,30 @@ bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem,
     return false;
   }
   if (!vantra_getArgumentMaxiter(fname, pos + 1, m, n, &controls.iterations)) return false;
-  return vantra_getArgumentTol(fname, pos + 2, &controls.tol) != 0;
+  if (!vantra_getArgumentTol(fname, pos + 2, &controls.tol)) return false;
+  return vantra_checkNotNaN(fname, pos + 2, controls.tol) != 0;
+}
+
+int hand_over_gmres(char* fname, const GmresProblem& problem, const MV_Vector_double& x,
+                    const GmresControls& controls, SolveReport& report,
+                    const PreconditionerFacts& facts, double solve_seconds) {
+  if (!vantra_handGmresResults(fname, x.data(), problem.n, solver_return(report.outcome),
+                               controls.iterations, controls.tol))
+    return 0;
+  if (host::com_.lhs < 4) return 0;
+  SolveInfo info;
+  info.method = method_of(fname);
+  info.outcome = report.outcome;
+  info.iterations = controls.iterations;
+  true_measures(problem.m, problem.n, problem.rowPtr, problem.colIndices, problem.values, 0,
+                problem.bValues, x.data(), &info.relres, &info.nrel);
+  info.history = std::move(report.history);
+  info.setup_seconds = facts.setup_seconds;
+  info.solve_seconds = solve_seconds;
+  info.preconditioner_nnz = facts.stored_entries;
+  const int pos = host::com_.rhs + 4;
+  if (create_solve_info(fname, pos, info)) host::intersci_.lhsvar[3] = pos;
+  return 0;
 }
 
 int run_plain_gmres_command(char* fname, GmresMethod method) {

@@ -11,6 +11,8 @@
 #include "gateway/gmres_instances.h"
 #include "gateway/gmres_results.h"
 #include "gateway/hessenberg_storage.h"
+#include "gateway/solve_info.h"
+#include "gateway/vantragate.h"
 #include "mv/mv.h"
 #include "sparse/vantramat.h"
 
@@ -22,15 +24,9 @@
 namespace vantra {
 
 // A preconditioner tolerance must be a number: NaN passes the range check but
-// fails every comparison of the construction, which then yields a degenerate
-// preconditioner whose residual measure can report a wrong x as converged.
+// fails every comparison of the construction.
 inline int check_tolerance_is_number(char* fname, int pos, double value) {
-  if (std::isnan(value)) {
-    host::Scierror(204, _("%s: Wrong value for input argument #%d: a number is expected, not NaN.\n"),
-                   fname, pos);
-    return 0;
-  }
-  return 1;
+  return vantra_checkNotNaN(fname, pos, value);
 }
 
 // AB-GMRES (right preconditioning) or BA-GMRES (left preconditioning).
@@ -59,8 +55,9 @@ struct GmresControls {
   double tol = 0.0;
 };
 
-// Checks the argument counts (2 .. maxrhs inputs, 1 .. 3 results), then reads
-// A at 1 and b at 2. Returns false after a reported error.
+// Checks the argument counts (2 .. maxrhs inputs, 1 .. 4 results), then reads
+// A at 1 and b at 2, refusing NaN and Inf in either. Returns false after a
+// reported error.
 bool read_gmres_problem(char* fname, int maxrhs, GmresProblem& problem);
 
 // Reads restart at `pos` (> 0 unless A has no row or column), limit at pos + 1
@@ -74,34 +71,49 @@ struct TransposeOfA {};
 // Runs the method with B = A^T, or with B z = M.Bsolve(C, z).
 inline int run_gmres(GmresMethod method, const CompRow_Mat_double& A, MV_Vector_double& x,
                      const MV_Vector_double& b, TransposeOfA, PackedHessenberg& H, GmresControls& c,
-                     double& time) {
-  if (method == GmresMethod::AB) return GMRESAB(A, x, b, H, c.restart, c.iterations, c.tol, time);
-  return GMRESBA(A, x, b, H, c.restart, c.iterations, c.tol, time);
+                     double& time, SolveReport& report) {
+  if (method == GmresMethod::AB)
+    return gmres_ab(A, x, b, H, c.restart, c.iterations, c.tol, time, &report);
+  return gmres_ba(A, x, b, H, c.restart, c.iterations, c.tol, time, &report);
 }
 template <class Preconditioner>
 int run_gmres(GmresMethod method, const CompRow_Mat_double& A, MV_Vector_double& x,
               const MV_Vector_double& b, const Preconditioner& M, PackedHessenberg& H,
-              GmresControls& c, double& time) {
+              GmresControls& c, double& time, SolveReport& report) {
   if (method == GmresMethod::AB)
-    return GMRESAB(A, x, b, M, H, c.restart, c.iterations, c.tol, time);
-  return GMRESBA(A, x, b, M, H, c.restart, c.iterations, c.tol, time);
+    return gmres_ab(A, x, b, M, H, c.restart, c.iterations, c.tol, time, &report);
+  return gmres_ba(A, x, b, M, H, c.restart, c.iterations, c.tol, time, &report);
 }
 
-// Solves from x0 = 0 and hands x, the iteration count and the returned tol
-// over to the host. M is the preconditioner, TransposeOfA{} for B = A^T.
+// What a command knows of its preconditioner for the report.
+struct PreconditionerFacts {
+  double setup_seconds = 0.0;
+  long long stored_entries = -1;  // -1: none stored (B = A^T)
+};
+
+// Hands x, the iteration count, the returned tol and, when asked for, the
+// report (result 4) over to the host.
+int hand_over_gmres(char* fname, const GmresProblem& problem, const MV_Vector_double& x,
+                    const GmresControls& controls, SolveReport& report,
+                    const PreconditionerFacts& facts, double solve_seconds);
+
+// Solves from x0 = 0 and hands the results over. M is the preconditioner,
+// TransposeOfA{} for B = A^T.
 template <class Preconditioner>
 int solve_and_hand_over(char* fname, GmresMethod method, const GmresProblem& problem,
                         const CompRow_Mat_double& A, const Preconditioner& M,
-                        GmresControls controls) {
+                        GmresControls controls, const PreconditionerFacts& facts = {}) {
   const MV_Vector_double b(problem.bValues, problem.m);
   MV_Vector_double x(problem.n, 0.0);
   PackedHessenberg hessenberg(controls.restart);
   double time = 0.0;
+  SolveReport report;
 
-  const int ret = run_gmres(method, A, x, b, M, hessenberg, controls, time);
+  const double t0 = monotonic_seconds();
+  run_gmres(method, A, x, b, M, hessenberg, controls, time, report);
+  const double solve_seconds = monotonic_seconds() - t0;
 
-  vantra_handGmresResults(fname, x.data(), problem.n, ret, controls.iterations, controls.tol);
-  return 0;
+  return hand_over_gmres(fname, problem, x, controls, report, facts, solve_seconds);
 }
 
 // The plain commands vantra_gmresab and vantra_gmresba (B = A^T).

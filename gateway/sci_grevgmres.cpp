@@ -41,21 +41,28 @@ int run_grev_gmres_command(char* fname, vantra::GmresMethod method) {
   const int m = problem.m, n = problem.n;
   const CompRow_Mat_double A = problem.matrix();
 
-  // C has no column (A has no column, or no row when it is wide): the
-  // minimum-norm solution is x = 0.
+  // C has no column (A has no column, or no row when it is wide): every map
+  // B from the m-space to the n-space is zero, B = A^T included, so the
+  // command answers as the plain commands do (x = 0, and AB's
+  // non-convergence when b != 0 has no solution in an empty space).
   if (std::min(m, n) == 0) {
-    const std::vector<double> zeros(static_cast<std::size_t>(n), 0.0);
-    vantra_handGmresResults(fname, zeros.data(), n, 0, 0, 0.0);
-    return 0;
+    vantra::PreconditionerFacts none;
+    none.stored_entries = 0;
+    return vantra::solve_and_hand_over(fname, method, problem, A, vantra::TransposeOfA{}, controls,
+                                       none);
   }
 
   // The approximate pseudo-inverse of C; C itself is released once it is built.
   std::unique_ptr<CompCol_LLGrevPreconditioner_double> M;
+  vantra::PreconditionerFacts facts;
+  const double t0 = vantra::monotonic_seconds();
   {
     const CompCol_Mat_double C = vantra::preconditioner_operand(A);
     double elapsed = 0.0;
     M = std::make_unique<CompCol_LLGrevPreconditioner_double>(C, droptol, deptol, elapsed);
   }
+  facts.setup_seconds = vantra::monotonic_seconds() - t0;
+  facts.stored_entries = static_cast<long long>(M->get_Z_nz()) + M->get_V_nz() + M->get_dims()[1];
   // A construction that stopped at the first column of C has no V factor.
   if (M->get_breakdown() != 0) {
     if (m >= n)
@@ -69,7 +76,7 @@ int run_grev_gmres_command(char* fname, vantra::GmresMethod method) {
     return 0;
   }
 
-  return vantra::solve_and_hand_over(fname, method, problem, A, *M, controls);
+  return vantra::solve_and_hand_over(fname, method, problem, A, *M, controls, facts);
 }
 
 }  // namespace

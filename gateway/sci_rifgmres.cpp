@@ -33,11 +33,16 @@ int run_rif_gmres_command(char* fname, vantra::GmresMethod method) {
   // The factorisation of C; C itself is released as soon as it is built.
   std::unique_ptr<CompCol_ZRIFPreconditioner_double> M;
   int breakdown = 0;
+  vantra::PreconditionerFacts facts;
+  const double t0 = vantra::monotonic_seconds();
   {
     const CompCol_Mat_double C = vantra::preconditioner_operand(A);
     double elapsed = 0.0;
     M = std::make_unique<CompCol_ZRIFPreconditioner_double>(C, droptol, elapsed, breakdown);
   }
+  facts.setup_seconds = vantra::monotonic_seconds() - t0;
+  // Z (unit diagonal included in its pattern) and D.
+  facts.stored_entries = static_cast<long long>(M->get_Z_nz()) + M->get_dims()[1];
   if (breakdown != 0) {
     host::Scierror(204,
                    _("%s: preconditioning process breaks down because of non-full rank matrix \n"),
@@ -45,7 +50,7 @@ int run_rif_gmres_command(char* fname, vantra::GmresMethod method) {
     return 0;
   }
 
-  return vantra::solve_and_hand_over(fname, method, problem, A, *M, controls);
+  return vantra::solve_and_hand_over(fname, method, problem, A, *M, controls, facts);
 }
 
 }  // namespace

@@ -40,6 +40,11 @@ int vantra_getArgumentMaxiter(char* fname, int pos, int m, int n, int* maxit);
 // count doubles / ints from malloc (contents undefined); code 112 on failure.
 int vantra_allocDoubleVector(char* fname, int count, double** out);
 int vantra_allocIntVector(char* fname, int count, int** out);
+// 1 when the count values are all finite; otherwise reports code 204 naming
+// input pos (NaN or Inf in A or b).
+int vantra_checkFiniteValues(char* fname, int pos, const double* values, long long count);
+// 1 unless value is NaN (which passes every range check); code 204 then.
+int vantra_checkNotNaN(char* fname, int pos, double value);
 // Prints "<fname>: Warning :" / "Algorithm did not converge."; returns 0.
 int vantra_warningNonconvergence(char* fname);
 

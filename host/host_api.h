@@ -69,6 +69,18 @@ SciErr createMatrixOfDouble(void* pvCtx, int iVar, int iRows, int iCols, const d
 int createScalarDouble(void* pvCtx, int iVar, double dblValue);
 int printError(SciErr* err, int iLastMsg);
 
+// One field of a structure result: a string when `text` is not null,
+// otherwise a real rows x cols matrix (column-major `values`).
+struct StructField {
+  const char* name;
+  const char* text;
+  int rows;
+  int cols;
+  const double* values;
+};
+// Creates at position iVar a 1 x 1 structure with the given fields, in order.
+SciErr createStruct(void* pvCtx, int iVar, const StructField* fields, int count);
+
 // Error channel: records code and formatted message, marks the call failed.
 int Scierror(int iv, const char* fmt, ...)
 #if defined(__GNUC__)

@@ -115,10 +115,41 @@ struct CpuClock {
   void finish() { *touter += cpu_seconds() - mark; }
 };
 
+// x = V_k y_k for an earlier iteration k (0: x = 0), from what the rotations
+// left: the columns 1..k of H hold the triangular factor R_k (diagonal as
+// reciprocals) and g(1:k) its right-hand side, neither touched by later steps.
+void form_iterate(Index n, int k, Index ldh, const double* H, const double* g, const double* V,
+                  double* y, double* x) {
+  auto h = [H, ldh](Index i, Index l) { return H[(i - 1) + (l - 1) * ldh]; };
+  for (Index i = k; i >= 1; --i) {
+    double s = 0.0;
+    for (Index l = i + 1; l <= k; ++l) s += h(i, l) * y[l - 1];
+    y[i - 1] = (g[i - 1] - s) * h(i, i);
+  }
+  for (Index j = 0; j < n; ++j) x[j] = 0.0;
+  for (Index l = 1; l <= k; ++l) {
+    const double yl = y[l - 1];
+    const double* vl = V + (l - 1) * n;
+    for (Index j = 0; j < n; ++j) x[j] += yl * vl[j];
+  }
+}
+
 }  // namespace
 
 namespace vantra {
 namespace nrsor {
+
+int best_iterate(int kmax, const double* resnorm, double rhs_norm) {
+  int best = kmax;
+  double least = resnorm[kmax - 1];
+  for (int k = kmax - 1; k >= 1; --k) {
+    if (resnorm[k - 1] < least) {
+      least = resnorm[k - 1];
+      best = k;
+    }
+  }
+  return rhs_norm < least ? 0 : best;
+}
 
 int column_reciprocals(int n, const double* AC, const int* JP, double* dinv) {
   for (Index j = 0; j < n; ++j) {
@@ -211,6 +242,7 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
     clock.inner([&] { apply_nrsor(A, *nin, *omega, dinv, r, w); });
 
     // modified Gram-Schmidt against v_1 .. v_k
+    const double w_norm = norm2(nn, w);
     for (Index i = 1; i <= k; ++i) {
       const double* vi = v(i);
       double s = 0.0;
@@ -220,10 +252,12 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
     }
     const double hnext = norm2(nn, w);
     h(k + 1, k) = hnext;
-    // H(k+1,k) = 0: the Krylov space is invariant. Its small problem is then
-    // solved exactly; when that iterate meets the test it is the answer,
-    // otherwise the breakdown is reported (x keeping x_(k-1)).
-    const bool invariant = (hnext == 0.0);
+    // H(k+1,k) <= 1e-15 ||w|| (w before the orthogonalisation): the part of w
+    // outside the basis is rounding noise, the Krylov space is invariant. Its
+    // small problem is then solved exactly; when that iterate meets the test
+    // it is the answer, otherwise the breakdown is reported (x keeping
+    // x_(k-1)). The test is relative, so scaling A or b changes no decision.
+    const bool invariant = (hnext <= 1e-15 * w_norm);
     if (!invariant) {
       const double scale = 1.0 / hnext;
       double* vk1 = v(k + 1);
@@ -289,6 +323,9 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
       return;
     }
     if (k == kmax) {
+      // The limit: x becomes the iterate of smallest resnorm (x_0 = 0 included).
+      const int best = vantra::nrsor::best_iterate(kmax, resnorm, rhs_norm);
+      if (best != kmax) form_iterate(A.n, best, ldh, H, g, V, y, x);
       *flag = 1;
       *iter = kmax;
       clock.finish();

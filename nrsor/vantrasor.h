@@ -12,9 +12,10 @@ extern "C" {
 //   0  converged at iteration k: ||A^T(b - A x_k)||_2 < tol*||A^T b||_2   iter = k
 //      (A^T b = 0: x = 0 is exact, iter = 0)
 //   1  maxit iterations without convergence                              iter = maxit
+//      (x is the iterate of smallest resnorm, x_0 = 0 included: best_iterate)
 //      (B b = 0 with A^T b != 0, e.g. nin = 0: x = 0, resnorm = ||A^T b||)
 //   2  column j has a zero or non-finite squared norm                    iter = j
-//   3  breakdown, H(k+1,k) = 0 at iteration k                            iter = k - 2
+//   3  breakdown, H(k+1,k) <= 1e-15 ||w|| at iteration k                   iter = k - 2
 // maxit < 1 returns after setup without writing x, resnorm, iter or flag.
 void bagmres_(
     // inputs: A by columns (AC, IA, JP), A by rows (AR, JA, IP; read only when m <= n)
@@ -40,6 +41,11 @@ namespace nrsor {
 // dinv[j] = 1 / ||a_j||_2^2 for j = 1..n; returns the first j whose reciprocal is
 // infinite or not a number (later columns are not examined), or 0.
 int column_reciprocals(int n, const double* AC, const int* JP, double* dinv);
+
+// The iterate a run stopped at the limit returns: the k in 1..kmax of
+// smallest resnorm[k-1] (the latest among equal values), or 0 (x = 0) when
+// rhs_norm = ||A^T b|| is smaller still. kmax >= 1.
+int best_iterate(int kmax, const double* resnorm, double rhs_norm);
 
 // w = A^T b by columns; returns true when some entry of w is nonzero.
 bool normal_rhs(int n, const double* AC, const int* IA, const int* JP, const double* b, double* w);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "solvers/givens.h"
+#include "solvers/outcome.h"
+#include "solvers/solve_report.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -151,9 +153,11 @@ void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i) {
 
 // Column i of H by modified Gram-Schmidt of w against v_0 .. v_i:
 // H(l, i) = w . v_l, then w = w - H(l, i) v_l, for l = 0 .. i in order;
-// last H(i+1, i) = ||w||.
+// last H(i+1, i) = ||w||. Returns ||w|| before the orthogonalisation, the
+// scale against which H(i+1, i) is judged.
 template <class Vector, class HMatrix>
-void orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
+double orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
+  const double before = vector_norm(w);
   const int len = w.size();
   for (int l = 0; l <= i; ++l) {
     const double h = dot(w, v[l]);
@@ -162,13 +166,17 @@ void orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
     for (int k = 0; k < len; ++k) w[k] = w[k] - h * vl[k];
   }
   H(i + 1, i) = norm(w);
+  return before;
 }
 
-// Breakdown after column i: |H(i+1, i)| < 1e-15, the Krylov space is
-// invariant and has no vector v_{i+1}.
+// Breakdown after column i: H(i+1, i) <= 1e-15 ||w|| with w = B A v_i (BA) or
+// A B v_i (AB) before its orthogonalisation. The component of w outside the
+// basis is then at rounding level: the Krylov space is invariant and has no
+// vector v_{i+1}. The test is relative, so scaling A or b changes no decision.
+constexpr double kBreakdownRatio = 1e-15;
 template <class HMatrix>
-bool is_breakdown(const HMatrix& H, int i) {
-  return std::fabs(H(i + 1, i)) < 1e-15;
+bool is_breakdown(const HMatrix& H, int i, double w_norm) {
+  return std::fabs(H(i + 1, i)) <= kBreakdownRatio * w_norm;
 }
 
 // Rotates Hessenberg column i: rotations 0 .. i-1, then a new rotation i that
@@ -187,6 +195,8 @@ bool rotate_column(HMatrix& H, Vector& s, Vector& cs, Vector& sn, int i) {
 // B z = A^T z.
 template <class Matrix>
 struct TransposeMap {
+  // B = A^T: the preconditioned residual B r is the normal-equations residual.
+  static constexpr bool is_transpose = true;
   const Matrix& A;
   template <class Vector>
   Vector operator()(const Vector& z) const {
@@ -198,6 +208,7 @@ struct TransposeMap {
 // solver call (the preconditioner uses it for its shape and its products).
 template <class Preconditioner>
 struct BsolveMap {
+  static constexpr bool is_transpose = false;
   const Preconditioner& M;
   const CompCol_Mat_double& C;
   template <class Vector>
@@ -205,6 +216,41 @@ struct BsolveMap {
     return M.Bsolve(C, z);
   }
 };
+
+// The denominator of a relative measure: ||v||, or 1.0 when v = 0 (the
+// measure is then absolute, and x = 0 already makes it 0).
+template <class Vector>
+double measure_scale(const Vector& v) {
+  const double nv = vector_norm(v);
+  return nv == 0.0 ? 1.0 : nv;
+}
+
+// nrel = ||A^T r|| / natb for a residual r = b - A x.
+template <class Matrix, class Vector>
+double normal_measure(const Matrix& A, const Vector& r, double natb) {
+  return vector_norm(A.trans_mult(r)) / natb;
+}
+
+// ||A||_F from the stored values (rescaled against under- and overflow).
+template <class Matrix>
+double frobenius_norm(const Matrix& A) {
+  const int nz = A.NumNonzeros();
+  double scale = 0.0;
+  for (int k = 0; k < nz; ++k) scale = std::fmax(scale, std::fabs(A.val(k)));
+  if (scale == 0.0 || !std::isfinite(scale)) return scale;
+  double sum = 0.0;
+  for (int k = 0; k < nz; ++k) {
+    const double t = A.val(k) / scale;
+    sum += t * t;
+  }
+  return scale * std::sqrt(sum);
+}
+
+// x = y (same length): copies the entries, keeping x's storage.
+template <class Vector>
+void assign(Vector& x, const Vector& y) {
+  for (int k = 0; k < x.size(); ++k) x[k] = y[k];
+}
 
 }  // namespace gmres_detail
 }  // namespace vantra

@@ -7,29 +7,36 @@
 // iterate of the finished cycle to the next one as its x0; the basis and the
 // rotations start afresh.
 //
-// Every step forms the candidate iterate and tests its true residual:
+// Every step forms the candidate iterate x + B u and its true residual r:
 //
-//     stop when  rho = ||b - A (x + B u)||_2 / nb  <  tol,
-//     nb = ||b||_2  (1.0 when ||b||_2 = 0).
+//     converged      when  relres = ||r||_2 / ||b||_2  <  tol
+//     least_squares  when  nrel = ||A^T r||_2 / ||A^T b||_2  <  tol
+//                     and  ||A^T r||_2  <=  tol ||A||_F ||r||_2
 //
-// Outcomes (return value, iterations, tol, x):
-//   initial rho < tol        0, 0,         initial rho,            x unchanged
-//   converged in step j      0, j,         rho of that step,       x + B u
-//   converged at cycle end   0, j,         rho of the new iterate, updated
-//   breakdown in step j      (|H(i+1,i)| < 1e-15: the Krylov space is invariant)
-//     the least-squares problem over the invariant space is solved exactly:
-//     x = x + B u with u over v_0 .. v_i, and rho its true residual;
-//       0, j, rho, that iterate       when rho < tol (the exact solution found)
-//       1, j, rho, the better of that iterate and the step before otherwise
-//     (the projected operator singular there: 1, j, rho of the step before,
-//      its iterate); x and tol always belong together
-//   limit exhausted          1, limit + 1, rho of the last cycle end, last iterate
-//     (a limit below 1 gives 1 and the initial rho with x unchanged)
-//   restart < 1              1, 1,         initial rho,            x unchanged
-//     (a cycle could take no step; checked after the initial test)
-//   r = 0 at a cycle start   1, j,         0,                      x unchanged
-//     (tol <= 0 or NaN: x is exact but the test cannot hold; j the next step)
-//   Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
+// (or the measure is 0; 1.0 replaces a zero denominator). The second test is
+// the one an inconsistent problem can meet: its least-squares solution keeps
+// ||r|| away from 0. Its second half asks r to be orthogonal to the range of
+// A to the tolerance, as an inconsistent residual becomes; a consistent
+// problem, whose residual lies in that range, goes on to meet the first test
+// unless A is singular to the tolerance. It is evaluated when relres
+// decreased by less than half in the step (an iterate approaching an
+// inconsistent solution), which costs one product with A^T.
+//
+// Outcomes (return value 0 for converged and least_squares, 1 otherwise;
+// iterations; tol = relres of x; x):
+//   initial test met          converged or least_squares, 0
+//   step j meets a test       converged or least_squares, j
+//   breakdown in step j       (H(i+1,i) <= 1e-15 ||A B v_i||: invariant space)
+//     the least-squares problem over the invariant space is solved exactly;
+//     its iterate is judged by the tests, breakdown when it meets neither
+//   true residual growing     stagnation: five steps in a row whose relres is
+//     above the best one while the rotations' estimate is below half of it
+//     (the small problem is solved, rounding errors are not)
+//   limit exhausted           limit, limit + 1     (limit < 1: 1, x unchanged)
+//   restart < 1               limit, 1             x unchanged
+// Every outcome that is not converged returns the iterate of smallest relres
+// among x0 and those formed (best_iterate when that is not the last one).
+// Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
 // time receives the elapsed seconds of the call, read from a millisecond clock
 // (0.0 on the first exit of the preconditioned template).
 //
@@ -51,25 +58,68 @@ namespace gmres_detail {
 
 // The AB-GMRES loop over a map applyB (z -> B z).
 //   in:  A, b, applyB, restart, iterations (limit), tol
-//   out: x, iterations, tol, time
+//   out: x, iterations, tol, time, report (when not null)
 //   work: H ((restart + 1) x restart, supplied by the caller)
 template <class Matrix, class Vector, class Map, class HMatrix, class Real>
 int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
              int restart, int& iterations, Real& tol, Real& time, long long t0,
-             bool untimed_first_exit) {
+             bool untimed_first_exit, SolveReport* report) {
   const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const int m = b.size();
+  const int n = x.size();
+  const Real target = tol;
 
-  // r = b - A x; beta = ||r||; rho = beta / nb.
+  // r = b - A x; rho = ||r|| / nb; nrel = ||A^T r|| / natb.
   Vector r = b - A * x;
   Real beta = vector_norm(r);
-  Real nb = vector_norm(b);
-  if (nb == 0.0) nb = 1.0;
+  const Real nb = measure_scale(b);
+  const Real natb = n > 0 ? measure_scale(A.trans_mult(b)) : 1.0;
   Real rho = beta / nb;
 
-  if (rho < tol) return untimed_first_exit ? out.leave_untimed(0, rho, 0) : out.leave(0, rho, 0);
-  if (restart < 1) return out.leave(1, rho, 1);
+  // The best iterate so far (smallest relres).
+  Vector best(x);
+  Real best_rho = rho;
+  Real rho_x = rho;  // relres of x
+  auto finish = [&](Outcome o, long long j) {
+    if (!is_converged(o) && best_rho < rho_x) {
+      assign(x, best);
+      rho_x = best_rho;
+      o = Outcome::BestIterate;
+    }
+    if (report != nullptr) {
+      report->outcome = o;
+      report->iterations = clamp_count(j);
+    }
+    return out.leave(solver_return(o), rho_x, j);
+  };
+  auto record = [&](Real value) {
+    if (report != nullptr) report->history.push_back(value);
+  };
+  // The tests for a candidate of residual rc (relres rho_c); `check_normal`
+  // asks for the least-squares test as well. Limit means neither holds.
+  const Real norm_a = frobenius_norm(A);
+  auto judge = [&](const Vector& rc, Real rho_c, bool check_normal) {
+    if (meets(rho_c, target)) return Outcome::Converged;
+    if (check_normal && n > 0) {
+      const Real atr = vector_norm(A.trans_mult(rc));
+      if (meets(atr / natb, target) && atr <= target * norm_a * (rho_c * nb))
+        return Outcome::LeastSquares;
+    }
+    return Outcome::Limit;
+  };
+
+  {
+    const Outcome o = judge(r, rho, true);
+    if (is_converged(o)) {
+      if (report != nullptr) {
+        report->outcome = o;
+        report->iterations = 0;
+      }
+      return untimed_first_exit ? out.leave_untimed(0, rho, 0) : out.leave(0, rho, 0);
+    }
+  }
+  if (restart < 1) return finish(Outcome::Limit, 1);
 
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
@@ -80,14 +130,11 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   Vector w;
   std::vector<Vector> v;
   v.reserve(basis_reserve(kcap, m));
+  int departed = 0;  // steps in a row whose true residual left the estimate
 
   long long j = 1;
   while (j <= limit) {
-    // r = 0 exactly (only a tolerance of 0 or NaN gets here): x solves the
-    // problem and no basis vector can be formed; x is returned unchanged.
-    if (beta == 0.0) return out.leave(1, rho, j);
-
-    // v_0 = r / beta; s = beta e_1.
+    // v_0 = r / beta; s = beta e_1 (beta > 0: r = 0 meets the first test).
     grow_rotations(s, cs, sn, 2, kcap);
     start_cycle(v, s, r, beta);
 
@@ -97,27 +144,28 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       w = A * applyB(v[i]);
 
       // Modified Gram-Schmidt against v_0 .. v_i; H(i+1, i) = ||w||.
-      orthogonalise(w, v, H, i);
+      const Real w_norm = orthogonalise(w, v, H, i);
 
-      if (is_breakdown(H, i)) {
-        // Breakdown: xc and rho are the previous step's candidate (or the
-        // cycle start) and its residual. Column i still yields the solution
-        // over the invariant space, unless the projected operator is singular.
-        int ret = 1;
+      if (is_breakdown(H, i, w_norm)) {
+        // Column i yields the solution over the invariant space, unless the
+        // projected operator is singular there; xc is then the step before.
         if (rotate_column(H, s, cs, sn, i)) {
           Update(u, i, H, s, v.data());
           const Vector Bu = applyB(u);
           Vector xb(x);
-          for (int k = 0; k < static_cast<int>(xb.size()); ++k) xb[k] = x[k] + Bu[k];
-          const Real rho_b = vector_norm(b - A * xb) / nb;
-          if (std::isfinite(rho_b) && rho_b < rho && all_finite(xb)) {
-            xc = xb;
-            rho = rho_b;
-            if (rho < tol) ret = 0;
-          }
+          for (int k = 0; k < n; ++k) xb[k] = x[k] + Bu[k];
+          if (all_finite(xb)) xc = xb;
         }
         x = xc;
-        return out.leave(ret, rho, j);
+        r = b - A * x;
+        rho_x = vector_norm(r) / nb;
+        record(rho_x);
+        if (rho_x < best_rho) {
+          assign(best, x);
+          best_rho = rho_x;
+        }
+        const Outcome o = judge(r, rho_x, true);
+        return finish(is_converged(o) ? o : Outcome::Breakdown, j);
       }
 
       // v_{i+1} = w / H(i+1, i)
@@ -129,13 +177,30 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       // Candidate iterate xc = x + B u and its true residual.
       Update(u, i, H, s, v.data());
       const Vector Bu = applyB(u);
-      for (int k = 0; k < static_cast<int>(xc.size()); ++k) xc[k] = x[k] + Bu[k];
+      for (int k = 0; k < n; ++k) xc[k] = x[k] + Bu[k];
       r = b - A * xc;
+      const Real rho_prev = rho;
       rho = vector_norm(r) / nb;
+      record(rho);
 
-      if (rho < tol) {
+      const Outcome o = judge(r, rho, !(rho < 0.5 * rho_prev));
+      if (is_converged(o)) {
         x = xc;
-        return out.leave(0, rho, j);
+        rho_x = rho;
+        return finish(o, j);
+      }
+      if (rho < best_rho) {
+        assign(best, xc);
+        best_rho = rho;
+        departed = 0;
+      } else if (std::fabs(s[i + 1]) / nb < 0.5 * rho) {
+        if (++departed >= 5) {
+          x = xc;
+          rho_x = rho;
+          return finish(Outcome::Stagnation, j);
+        }
+      } else {
+        departed = 0;
       }
     }
 
@@ -144,35 +209,47 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     // r = b - A xc its residual, so neither is formed again.
     x = xc;
     beta = vector_norm(r);
-    rho = beta / nb;
-    if (rho < tol) return out.leave(0, rho, j);
+    rho_x = rho = beta / nb;
   }
 
-  return out.leave(1, rho, j);
+  return finish(Outcome::Limit, j);
 }
 
 }  // namespace gmres_detail
+
+// AB-GMRES with a report: B = A^T, or B z = M.Bsolve(C, z).
+template <class Matrix, class Vector, class HMatrix, class Real>
+int gmres_ab(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
+             int& iterations, Real& tol, Real& time, SolveReport* report) {
+  const long long t0 = gmres_detail::millisecond_clock();
+  const gmres_detail::TransposeMap<Matrix> applyB{A};
+  return gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0, false,
+                                report);
+}
+template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
+int gmres_ab(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
+             int& restart, int& iterations, Real& tol, Real& time, SolveReport* report) {
+  const long long t0 = gmres_detail::millisecond_clock();
+  const CompCol_Mat_double C(A);
+  const gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
+  return gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0, true,
+                                report);
+}
+
 }  // namespace vantra
 
 // Plain AB-GMRES: B = A^T.
 template <class Matrix, class Vector, class HMatrix, class Real>
 int GMRESAB(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
             int& iterations, Real& tol, Real& time) {
-  const long long t0 = vantra::gmres_detail::millisecond_clock();
-  const vantra::gmres_detail::TransposeMap<Matrix> applyB{A};
-  return vantra::gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0,
-                                        false);
+  return vantra::gmres_ab(A, x, b, H, restart, iterations, tol, time, nullptr);
 }
 
 // Preconditioned AB-GMRES: B z = M.Bsolve(C, z), C = A in compressed columns.
 template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
 int GMRESAB(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
             int& restart, int& iterations, Real& tol, Real& time) {
-  const long long t0 = vantra::gmres_detail::millisecond_clock();
-  const CompCol_Mat_double C(A);
-  const vantra::gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
-  return vantra::gmres_detail::ab_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0,
-                                        true);
+  return vantra::gmres_ab(A, x, b, M, H, restart, iterations, tol, time, nullptr);
 }
 
 #endif

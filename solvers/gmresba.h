@@ -7,36 +7,42 @@
 // the iterate of the finished cycle to the next one as its x0; the basis and
 // the rotations start afresh.
 //
-// Inside a cycle the test uses the residual estimate of the rotations, and the
-// true preconditioned residual is formed only at the end of a cycle:
+// The solution is judged on the true least-squares measure of the iterate:
 //
-//     step i:      stop when  rho = |s_{i+1}| / nb  <  tol
-//     cycle end:   stop when  rho = ||B (b - A x)||_2 / nb  <  tol
-//     nb = ||B b||_2  (1.0 when ||B b||_2 = 0).
+//     converged when  nrel = ||A^T (b - A x)||_2 / ||A^T b||_2  <  tol
 //
-// Outcomes (return value, iterations, tol, x):
-//   initial rho < tol        0, 0,         initial rho,                x unchanged
-//   converged in step j      0, j,         rotation estimate,          x + V y
-//   converged at cycle end   0, j,         true rho of the new iterate, updated
-//   breakdown in step j      (|H(i+1,i)| < 1e-15: the Krylov space is invariant)
-//     the small problem over the invariant space is solved exactly:
-//     z = V y over v_0 .. v_i, rho its rotation estimate |s_{i+1}| / nb;
-//       0, j, rho, x + z              when rho < tol (the exact solution found)
-//       1, j, rho, the better of x + z and the step before otherwise
-//     (the projected operator singular there: 1, j, the last rho computed,
-//      x + V y over the steps before); x and tol always belong together
-//   limit exhausted          1, limit + 1, rho of the last cycle end,  last iterate
-//     (a limit below 1 gives 1 and the initial rho with x unchanged)
-//   restart < 1              1, 1,         initial rho,                x unchanged
-//     (a cycle could take no step; checked after the initial test)
-//   r = 0 at a cycle start   1, j,         0,                      x unchanged
-//     (tol <= 0 or NaN: x is exact but the test cannot hold; j the next step)
-//   Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
-// time receives the elapsed seconds of the call on every exit, read from a
-// millisecond clock.
+// (or nrel = 0). The preconditioned measure rho = ||B (b - A x)||_2 / nb,
+// nb = ||B b||_2, is the cheap trigger: inside a cycle the rotations estimate
+// it, and x is formed only when the estimate falls below the trigger level or
+// at the end of a cycle. When the trigger holds but nrel does not, the solve
+// goes on from that x as a restart, with the trigger lowered to where the
+// observed ratio nrel / rho would meet the test; when the trigger would fall
+// to rounding level (or three such restarts gain nothing) B r cannot be made
+// smaller while A^T r stays large, and the solve stops (stagnation for
+// B = A^T, a preconditioner that lost rank otherwise). For B = A^T the two
+// measures coincide and rho is nrel. (1.0 replaces a zero norm in either
+// denominator.)
+//
+// Outcomes (return value 0 for converged, 1 otherwise; iterations; tol = the
+// last rho, an estimate when the trigger stopped the solve; x):
+//   initial nrel < tol        converged, 0
+//   trigger in step j         converged, j          when nrel of the new x < tol
+//   cycle end                 converged, j          (one more than the steps taken)
+//   breakdown in step j       (H(i+1,i) <= 1e-15 ||B A v_i||: invariant space)
+//     the small problem over the invariant space is solved exactly; converged
+//     when that x meets the test, otherwise stagnation / preconditioner_rank
+//     when it solves the preconditioned problem, breakdown when not
+//   limit exhausted           limit, limit + 1     (limit < 1: 1, x unchanged)
+//   restart < 1               limit, 1             x unchanged
+//   B r = 0 at a cycle start  stagnation / preconditioner_rank, j
+// Every outcome that is not converged returns the iterate of smallest nrel
+// among x0 and those formed (best_iterate when that is not the last one).
+// Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
+// time receives the elapsed seconds of the call on every exit.
 //
 // Each step costs one product with A, one application of B and i + 1 dot
-// products; B b is applied once per call.
+// products; B b and A^T b are formed once per call, and every formed x costs
+// one product with A, one with A^T and one application of B.
 #ifndef VANTRA_SOLVERS_GMRESBA_H
 #define VANTRA_SOLVERS_GMRESBA_H
 
@@ -51,26 +57,78 @@
 namespace vantra {
 namespace gmres_detail {
 
+// Rounding level of a relative preconditioned measure: a trigger below it
+// can no longer be told from rounding errors.
+constexpr double kTriggerFloor = 64.0 * 2.220446049250313e-16;
+
 // The BA-GMRES loop over a map applyB (z -> B z).
 //   in:  A, b, applyB, restart, iterations (limit), tol
-//   out: x, iterations, tol, time
+//   out: x, iterations, tol, time, report (when not null)
 //   work: H ((restart + 1) x restart, supplied by the caller)
 template <class Matrix, class Vector, class Map, class HMatrix, class Real>
 int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
-             int restart, int& iterations, Real& tol, Real& time, long long t0) {
+             int restart, int& iterations, Real& tol, Real& time, long long t0,
+             SolveReport* report) {
   const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const int n = x.size();
+  const Real target = tol;
+  const bool plain = Map::is_transpose;
+  const Outcome stuck = plain ? Outcome::Stagnation : Outcome::PreconditionerRank;
 
   // r = B (b - A x); beta = ||r||; nb = ||B b||; rho = beta / nb.
   Vector r = applyB(b - A * x);
   Real beta = vector_norm(r);
-  Real nb = vector_norm(applyB(b));
-  if (nb == 0.0) nb = 1.0;
+  const Real nb = measure_scale(applyB(b));
   Real rho = beta / nb;
+  // The true measure of x; for B = A^T it is rho itself.
+  const Real natb = plain ? nb : measure_scale(A.trans_mult(b));
+  auto true_nrel = [&]() -> Real {
+    return plain ? beta / nb : normal_measure(A, Vector(b - A * x), natb);
+  };
+  Real nrel = true_nrel();
 
-  if (rho < tol) return out.leave(0, rho, 0);
-  if (restart < 1) return out.leave(1, rho, 1);
+  // The best iterate so far (smallest nrel), with its rho.
+  Vector best(x);
+  Real best_nrel = nrel, best_rho = rho;
+  auto keep_if_best = [&]() {
+    if (nrel < best_nrel) {
+      assign(best, x);
+      best_nrel = nrel;
+      best_rho = rho;
+    }
+  };
+  auto finish = [&](Outcome o, Real rho_out, long long j) {
+    if (!is_converged(o) && best_nrel < nrel) {
+      assign(x, best);
+      rho_out = best_rho;
+      o = Outcome::BestIterate;
+    }
+    if (report != nullptr) {
+      report->outcome = o;
+      report->iterations = clamp_count(j);
+    }
+    return out.leave(solver_return(o), rho_out, j);
+  };
+  auto record = [&](Real value) {
+    if (report != nullptr) report->history.push_back(value);
+  };
+
+  if (meets(nrel, target)) return finish(Outcome::Converged, rho, 0);
+  if (restart < 1) return finish(Outcome::Limit, rho, 1);
+
+  // Trigger level of the preconditioned measure, lowered when it holds while
+  // nrel does not: to where the ratio nrel / rho observed at x meets the test,
+  // at least halved each time. Returns false once it reaches rounding level.
+  Real trigger = target;
+  int idle_restarts = 0;
+  auto lower_trigger = [&]() {
+    Real t = rho > 0.0 ? 0.5 * target * (rho / nrel) : 0.0;
+    if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
+    trigger = t;
+    return trigger > kTriggerFloor;
+  };
+  if (rho < trigger && !lower_trigger()) return finish(stuck, rho, 0);
 
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
@@ -83,46 +141,51 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
   long long j = 1;
   while (j <= limit) {
-    // r = 0 exactly (only a tolerance of 0 or NaN gets here): x solves the
-    // preconditioned problem and no basis vector can be formed; x is returned
-    // unchanged.
-    if (beta == 0.0) return out.leave(1, rho, j);
+    // B r = 0 exactly while nrel >= tol: x solves the preconditioned problem
+    // and no basis vector can be formed.
+    if (beta == 0.0) return finish(stuck, rho, j);
 
     // v_0 = r / beta; s = beta e_1.
     grow_rotations(s, cs, sn, 2, kcap);
     start_cycle(v, s, r, beta);
 
-    int i = 0;
-    for (; i < restart && j <= limit; ++i, ++j) {
+    int steps = 0;
+    bool triggered = false;
+    while (steps < restart && j <= limit) {
+      const int i = steps;
       grow_rotations(s, cs, sn, static_cast<long long>(i) + 2, kcap);
       // w = B (A v_i)
       w = applyB(A * v[i]);
 
       // Modified Gram-Schmidt against v_0 .. v_i; H(i+1, i) = ||w||.
-      orthogonalise(w, v, H, i);
+      const Real w_norm = orthogonalise(w, v, H, i);
 
-      if (is_breakdown(H, i)) {
-        // Breakdown: rho estimates the iterate of the steps before this one.
-        // Column i still yields the solution over the invariant space, unless
-        // the projected operator is singular there.
-        int ret = 1;
-        bool done = false;
+      if (is_breakdown(H, i, w_norm)) {
+        // The invariant space yields the solution of the preconditioned
+        // problem through column i, unless the projected operator is
+        // singular there; then the steps before give the iterate.
         Vector s_before(s);
+        bool solved = false;
+        Real rho_b = rho;
         if (rotate_column(H, s, cs, sn, i)) {
-          const Real rho_b = std::fabs(s[i + 1]) / nb;
+          rho_b = std::fabs(s[i + 1]) / nb;
           Update(z, i, H, s, v.data());
-          if (std::isfinite(rho_b) && rho_b < rho && all_finite(z)) {
-            x += z;
-            rho = rho_b;
-            if (rho < tol) ret = 0;
-            done = true;
-          }
+          solved = std::isfinite(rho_b) && all_finite(z);
         }
-        if (!done && i > 0) {
+        if (!solved && i > 0) {
+          rho_b = std::fabs(s_before[i]) / nb;
           Update(z, i - 1, H, s_before, v.data());
-          x += z;
+          solved = all_finite(z);
         }
-        return out.leave(ret, rho, j);
+        if (solved) x += z;
+        record(rho_b);
+        r = applyB(b - A * x);
+        beta = vector_norm(r);
+        rho = beta / nb;
+        nrel = true_nrel();
+        keep_if_best();
+        if (meets(nrel, target)) return finish(Outcome::Converged, rho_b, j);
+        return finish(rho_b < target ? stuck : Outcome::Breakdown, rho_b, j);
       }
 
       // v_{i+1} = w / H(i+1, i)
@@ -133,46 +196,73 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
       // Residual estimate of the rotations.
       rho = std::fabs(s[i + 1]) / nb;
-      if (rho < tol) {
-        Update(z, i, H, s, v.data());
-        x += z;
-        return out.leave(0, rho, j);
+      record(rho);
+      ++steps;
+      if (rho < trigger) {
+        triggered = true;
+        break;
       }
+      ++j;
     }
 
-    // End of the cycle (i >= 1 steps were taken): x = x + V y and the true
-    // preconditioned residual of the new iterate.
-    Update(z, i - 1, H, s, v.data());
+    // x = x + V y (steps >= 1), and its true measures.
+    const Real estimate = rho;
+    Update(z, steps - 1, H, s, v.data());
     x += z;
     r = applyB(b - A * x);
     beta = vector_norm(r);
     rho = beta / nb;
-    if (rho < tol) return out.leave(0, rho, j);
+    const Real nrel_before = best_nrel;
+    nrel = true_nrel();
+    keep_if_best();
+    // (j counts the step that triggered, or one more than the steps taken.)
+    if (meets(nrel, target)) return finish(Outcome::Converged, triggered ? estimate : rho, j);
+    if (triggered) {
+      // The trigger held and the test did not: restart from x, aiming lower.
+      idle_restarts = nrel < 0.9 * nrel_before ? 0 : idle_restarts + 1;
+      if (!lower_trigger() || idle_restarts >= 3) return finish(stuck, estimate, j);
+      ++j;
+    } else if (rho < trigger && !lower_trigger()) {
+      return finish(stuck, rho, j);
+    }
   }
 
-  return out.leave(1, rho, j);
+  return finish(Outcome::Limit, rho, j);
 }
 
 }  // namespace gmres_detail
+
+// BA-GMRES with a report: B = A^T, or B z = M.Bsolve(C, z).
+template <class Matrix, class Vector, class HMatrix, class Real>
+int gmres_ba(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
+             int& iterations, Real& tol, Real& time, SolveReport* report) {
+  const long long t0 = gmres_detail::millisecond_clock();
+  const gmres_detail::TransposeMap<Matrix> applyB{A};
+  return gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0, report);
+}
+template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
+int gmres_ba(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
+             int& restart, int& iterations, Real& tol, Real& time, SolveReport* report) {
+  const long long t0 = gmres_detail::millisecond_clock();
+  const CompCol_Mat_double C(A);
+  const gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
+  return gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0, report);
+}
+
 }  // namespace vantra
 
 // Plain BA-GMRES: B = A^T.
 template <class Matrix, class Vector, class HMatrix, class Real>
 int GMRESBA(const Matrix& A, Vector& x, const Vector& b, HMatrix& H, int& restart,
             int& iterations, Real& tol, Real& time) {
-  const long long t0 = vantra::gmres_detail::millisecond_clock();
-  const vantra::gmres_detail::TransposeMap<Matrix> applyB{A};
-  return vantra::gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0);
+  return vantra::gmres_ba(A, x, b, H, restart, iterations, tol, time, nullptr);
 }
 
 // Preconditioned BA-GMRES: B z = M.Bsolve(C, z), C = A in compressed columns.
 template <class Matrix, class Vector, class Preconditioner, class HMatrix, class Real>
 int GMRESBA(const Matrix& A, Vector& x, const Vector& b, const Preconditioner& M, HMatrix& H,
             int& restart, int& iterations, Real& tol, Real& time) {
-  const long long t0 = vantra::gmres_detail::millisecond_clock();
-  const CompCol_Mat_double C(A);
-  const vantra::gmres_detail::BsolveMap<Preconditioner> applyB{M, C};
-  return vantra::gmres_detail::ba_gmres(A, x, b, applyB, H, restart, iterations, tol, time, t0);
+  return vantra::gmres_ba(A, x, b, M, H, restart, iterations, tol, time, nullptr);
 }
 
 #endif

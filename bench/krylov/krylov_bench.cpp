@@ -93,6 +93,8 @@ struct TimedMatrix {
   const CompRow_Mat_double& A;
   mutable double seconds = 0.0;
   mutable long long count = 0;
+  int NumNonzeros() const { return A.NumNonzeros(); }
+  const double& val(int k) const { return A.val(k); }
   MV_Vector_double operator*(const MV_Vector_double& x) const {
     const double t0 = now();
     MV_Vector_double y = A * x;

@@ -24,6 +24,7 @@
 
 #include "host/host_api.h"
 #include "host/message_format.h"
+#include "host/scilab/struct_result.h"
 #include "spblas/vantra_fatal.h"
 
 extern "C" {
@@ -214,6 +215,16 @@ int getScalarDouble(void*, int* piAddress, double* pdblReal) {
 
 SciErr createMatrixOfDouble(void*, int iVar, int iRows, int iCols, const double* pdblReal) {
   return from_scilab(::createMatrixOfDouble(g_call.ctx, iVar, iRows, iCols, pdblReal));
+}
+
+SciErr createStruct(void*, int iVar, const StructField* fields, int count) {
+  host::SciErr e{};
+  if (!scilab::place_struct(g_call.ctx, iVar, fields, count)) {
+    e.iErr = 999;
+    e.iMsgCount = 1;
+    e.pstMsg[0] = const_cast<char*>("createStruct: Unable to create variable in Scilab memory.");
+  }
+  return e;
 }
 
 int createScalarDouble(void*, int iVar, double dblValue) {

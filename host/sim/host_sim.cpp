@@ -123,8 +123,14 @@ Variable string_value(const std::string& s) {
   out.kind = Kind::String;
   out.rows = 1;
   out.cols = 1;
-  (void)s;
+  out.text = s;
   return out;
+}
+
+const Variable* Variable::field(const std::string& name) const {
+  for (const auto& f : fields)
+    if (f.first == name) return &f.second;
+  return nullptr;
 }
 
 void reset() {
@@ -287,6 +293,29 @@ SciErr createMatrixOfDouble(void*, int iVar, int iRows, int iCols, const double*
                       static_cast<std::size_t>(iCols > 0 ? iCols : 0);
   std::vector<double> vals(pdblReal, pdblReal + (pdblReal != nullptr ? count : 0));
   s.vars[iVar] = sim::dense(iRows, iCols, vals);
+  return sim::ok();
+}
+
+SciErr createStruct(void*, int iVar, const StructField* fields, int count) {
+  auto& s = state();
+  if (s.fail == sim::FailPoint::CreateStruct || iVar < 1 || iVar >= 1024)
+    return sim::api_error(999, "createStruct: Unable to create variable in Scilab memory.");
+  sim::Variable st;
+  st.kind = sim::Kind::Struct;
+  st.rows = 1;
+  st.cols = 1;
+  for (int k = 0; k < count; ++k) {
+    const StructField& f = fields[k];
+    if (f.text != nullptr) {
+      st.fields.emplace_back(f.name, sim::string_value(f.text));
+    } else {
+      const std::size_t len = static_cast<std::size_t>(f.rows > 0 ? f.rows : 0) *
+                              static_cast<std::size_t>(f.cols > 0 ? f.cols : 0);
+      std::vector<double> vals(f.values, f.values + (f.values != nullptr ? len : 0));
+      st.fields.emplace_back(f.name, sim::dense(f.rows, f.cols, vals));
+    }
+  }
+  s.vars[iVar] = std::move(st);
   return sim::ok();
 }
 

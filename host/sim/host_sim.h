@@ -5,12 +5,22 @@
 #define VANTRA_HOST_SIM_HOST_SIM_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
 namespace sim {
 
-enum class Kind { Empty, RealSparse, ComplexSparse, BoolSparse, RealDense, ComplexDense, String };
+enum class Kind {
+  Empty,
+  RealSparse,
+  ComplexSparse,
+  BoolSparse,
+  RealDense,
+  ComplexDense,
+  String,
+  Struct
+};
 
 // A host variable. Sparse matrices are kept the way the host hands them over:
 // row counts (m), 1-based column positions and values (nnz), row by row.
@@ -21,6 +31,12 @@ struct Variable {
   std::vector<int> row_counts;
   std::vector<int> col_pos;
   std::vector<double> values;  // sparse values, or dense column-major values
+  std::string text;            // a string's value
+  // A structure's fields, in order.
+  std::vector<std::pair<std::string, Variable>> fields;
+
+  // The field of a structure with this name, nullptr if absent.
+  const Variable* field(const std::string& name) const;
 };
 
 // Builds a real sparse variable from 0-based (row, col, value) triplets;
@@ -35,7 +51,15 @@ Variable empty_matrix();  // [] : 0 x 0 real
 Variable string_value(const std::string& s);
 
 // Which api call to make fail (for testing how failed host calls are reported).
-enum class FailPoint { None, GetVarAddress, GetSparse, GetDimension, GetMatrix, CreateMatrix };
+enum class FailPoint {
+  None,
+  GetVarAddress,
+  GetSparse,
+  GetDimension,
+  GetMatrix,
+  CreateMatrix,
+  CreateStruct
+};
 
 // Clears everything: variables, results, console, error state, fail point.
 void reset();

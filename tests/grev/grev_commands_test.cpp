@@ -201,21 +201,28 @@ TEST(GrevCommands, ZeroFirstColumnOrRowEndsWithoutResults) {
   }
 }
 
-TEST(GrevCommands, NoColumnOfCGivesZeroSolutionWithoutWarning) {
-  // A with no column (3 x 0) and A with no row (0 x 3, so C = A^T has none).
+TEST(GrevCommands, NoColumnOfCAnswersAsThePlainCommands) {
+  // A with no column (3 x 0) and A with no row (0 x 3, so C = A^T has none):
+  // every map B is zero, and each command gives what the plain command of its
+  // method gives: x = 0; AB on 3 x 0 with b != 0 cannot make r smaller and
+  // warns, BA finds A^T b = 0 and stops at once.
   struct Case {
     int m, n;
   };
   for (const Case c : {Case{3, 0}, Case{0, 3}}) {
     for (int row : {kBA, kAB}) {
+      SCOPED_TRACE(std::to_string(c.m) + "x" + std::to_string(c.n) + " row " + std::to_string(row));
       Triplets t;
       t.m = c.m;
       t.n = c.n;
-      const Solved s = run(row, {host_sparse(t), sim::dense(c.m, 1, std::vector<double>(c.m, 1.0))});
+      const std::vector<sim::Variable> in{host_sparse(t),
+                                          sim::dense(c.m, 1, std::vector<double>(c.m, 1.0))};
+      const Solved s = run(row, in);
+      const Solved plain = run(row == kBA ? 1 : 2, in);
       EXPECT_EQ(s.x, std::vector<double>(c.n, 0.0));
-      EXPECT_EQ(s.iterations, 0.0);
-      EXPECT_EQ(s.residual, 0.0);
-      EXPECT_EQ(s.console, "");
+      EXPECT_EQ(s.iterations, plain.iterations);
+      EXPECT_EQ(s.residual, plain.residual);
+      EXPECT_EQ(s.console, plain.console.empty() ? "" : "vantra_grevgmresab: Warning :\nAlgorithm did not converge.\n");
     }
   }
 }

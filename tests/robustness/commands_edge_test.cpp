@@ -54,6 +54,33 @@ sim::CallResult run(const Command& c, const std::vector<Variable>& in) {
   return sim::call(c.row, 3);
 }
 
+// As run(), with the report asked for as result 4.
+sim::CallResult run_with_info(const Command& c, const std::vector<Variable>& in) {
+  sim::reset();
+  sim::set_inputs(in);
+  return sim::call(c.row, 4);
+}
+
+// Under a tolerance of 0 only an exact x (measure exactly 0) is converged; the
+// warning comes exactly when the status is not a converged one.
+void expect_tolerance_zero_outcome(const Command& c, const sim::CallResult& r) {
+  ASSERT_EQ(r.outputs.size(), 4u);
+  const Variable& info = r.outputs[3];
+  ASSERT_NE(info.field("status"), nullptr);
+  const std::string status = info.field("status")->text;
+  const double relres = info.field("relres")->values.at(0);
+  const double nrel = info.field("nrel")->values.at(0);
+  const bool ab = c.row == 2 || c.row == 4 || c.row == 6;
+  if (status == "converged") {
+    EXPECT_EQ(ab ? relres : nrel, 0.0);
+  } else if (status == "least_squares") {
+    EXPECT_TRUE(ab);
+    EXPECT_EQ(nrel, 0.0);
+  }
+  const bool converged = status == "converged" || status == "least_squares";
+  EXPECT_EQ(r.console, converged ? "" : warning(c)) << status;
+}
+
 void expect_host_matrix_unchanged(const Variable& A) {
   const Variable* now = sim::variable(1);
   ASSERT_NE(now, nullptr);
@@ -136,17 +163,18 @@ TEST(CommandEdges, NonFiniteDataIsNeverReportedConverged) {
 }
 
 TEST(CommandEdges, ZeroRightHandSideWithToleranceZeroKeepsZeroSolution) {
-  // r = 0 from the start: a tolerance of 0 is never met, but no cycle may
-  // divide by beta = 0 and turn x = 0 into NaN.
+  // r = 0 from the start: x = 0 is exact, so even a tolerance of 0 is met; no
+  // cycle may divide by beta = 0 and turn x = 0 into NaN.
   const Variable b = sim::dense(3, 1, {0, 0, 0});
   for (int k = 0; k < kGmresCount; ++k) {
     const Command& c = kGmres[k];
     SCOPED_TRACE(c.name);
-    const sim::CallResult r = run(c, inputs(c, square(), b, -1, -1, 0.0));
+    const sim::CallResult r = run_with_info(c, inputs(c, square(), b, -1, -1, 0.0));
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_EQ(r.outputs[0].values, std::vector<double>(3, 0.0));
     EXPECT_EQ(r.outputs[2].values.at(0), 0.0);
-    EXPECT_EQ(r.console, warning(c));
+    EXPECT_EQ(r.console, "");
+    expect_tolerance_zero_outcome(c, r);
   }
 }
 
@@ -156,11 +184,11 @@ TEST(CommandEdges, ExactSolutionUnderToleranceZeroSurvivesFurtherCycles) {
   for (int k = 0; k < kGmresCount; ++k) {
     const Command& c = kGmres[k];
     SCOPED_TRACE(c.name);
-    const sim::CallResult r = run(c, inputs(c, square(), rhs(), 3, 100000, 0.0));
+    const sim::CallResult r = run_with_info(c, inputs(c, square(), rhs(), 3, 100000, 0.0));
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_LT(max_diff(r.outputs[0].values, kSolution), 1e-12);
     EXPECT_TRUE(std::isfinite(r.outputs[2].values.at(0)));
-    EXPECT_EQ(r.console, warning(c));
+    expect_tolerance_zero_outcome(c, r);
   }
 }
 
@@ -205,12 +233,12 @@ TEST(CommandEdges, LongestRestartAndLimitSolveATinyProblem) {
     ASSERT_FALSE(r.failed) << r.error_message;
     EXPECT_LT(max_diff(r.outputs[0].values, kSolution), 1e-6);
     EXPECT_EQ(r.console, "");
-    // and with tol 0 the call ends at a breakdown, with the solution
+    // and with tol 0 the call ends at a breakdown or when x is exact, with the solution
     const sim::CallResult z =
-        run(c, inputs(c, square(), rhs(), 2147483646.0, 2147483646.0, 0.0));
+        run_with_info(c, inputs(c, square(), rhs(), 2147483646.0, 2147483646.0, 0.0));
     ASSERT_FALSE(z.failed) << z.error_message;
     EXPECT_LT(max_diff(z.outputs[0].values, kSolution), 1e-6);
-    EXPECT_EQ(z.console, warning(c));
+    expect_tolerance_zero_outcome(c, z);
   }
 }
 

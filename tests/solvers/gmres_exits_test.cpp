@@ -135,23 +135,24 @@ TEST_P(GmresExits, InvariantKrylovSpaceGivesTheExactSolution) {
     EXPECT_NEAR(o.x[1], 0.5, 1e-12);
     EXPECT_NEAR(o.tol, criterion(m, diag({1.0, 2.0}), o.x, {1.0, 1.0}), 1e-12);
   }
-  // Tolerance 0 is never met: the exact iterate comes back with return 1.
+  // Tolerance 0 is met only by an exact iterate (a measure of exactly 0).
   {
     const Outcome o = solve(m, diag({1.0, 2.0}), {1.0, 1.0}, 2, 2, 0.0);
-    EXPECT_EQ(o.ret, 1);
+    const lsq::Criteria c = lsq::criteria(diag({1.0, 2.0}), o.x, {1.0, 1.0});
+    const bool exact = c.normal == 0.0 || (m == Method::AB && c.residual == 0.0);
+    EXPECT_EQ(o.ret, exact ? 0 : 1);
     EXPECT_EQ(o.iterations, 2);
     EXPECT_NEAR(o.x[1], 0.5, 1e-12);
   }
 }
 
-TEST(GmresBreakdown, SingularInvariantSpaceFailsWithTheIterateItMeasures) {
-  // AB-GMRES with B = A^T, A = (1, 0)^T and b = (0, 1): A A^T b = 0, so the
-  // first step breaks down on a singular projected operator. Nothing better
-  // than the start exists: return 1, x = 0, tol = 1.
+TEST(GmresAB, OrthogonalRightHandSideHasTheLeastSquaresSolutionZero) {
+  // A = (1, 0)^T and b = (0, 1): A^T b = 0, so x = 0 is the least-squares
+  // solution although ||b - A x|| = ||b||: return 0 at once, x = 0, tol = 1.
   Triplets A = vantra_test::from_dense_by_rows(2, 1, {1.0, 0.0});
   const Outcome o = solve(Method::AB, A, {0.0, 1.0}, 1, 5, 1e-6);
-  EXPECT_EQ(o.ret, 1);
-  EXPECT_EQ(o.iterations, 1);
+  EXPECT_EQ(o.ret, 0);
+  EXPECT_EQ(o.iterations, 0);
   EXPECT_EQ(o.tol, 1.0);
   EXPECT_EQ(o.x, std::vector<double>(1, 0.0));
 }
@@ -199,6 +200,11 @@ TEST_P(GmresExits, ConvergesInsideACycleAtTheFirstStepBelowTolerance) {
     const double tol = 0.5 * (rho[step - 1] + rho[step - 2]);
     const Outcome o = solve(m, A, b, 5, 5, tol);
     EXPECT_EQ(o.ret, 0);
+    if (m == Method::AB && o.iterations < step) {
+      // the least-squares test of the inconsistent problem held first
+      EXPECT_LT(lsq::criteria(A, o.x, b).normal, tol);
+      continue;
+    }
     EXPECT_EQ(o.iterations, step);
     EXPECT_LT(o.tol, tol);
     EXPECT_NEAR(o.tol, rho[step - 1], 1e-10 * rho[step - 1]);
@@ -213,9 +219,10 @@ TEST(GmresAB, ConvergenceInTheLastStepOfACycleIsCaughtByTheStepTest) {
   // The candidate of the last step is the iterate the cycle end forms, so the
   // step test decides first: iterations equal the steps taken.
   const Triplets A = tall85();
-  const std::vector<double> b = rhs8();
+  const std::vector<double> b = vantra_test::multiply(A, std::vector<double>(5, 1.0));
   const double rho2 = solve(Method::AB, A, b, 2, 2, 0.0).tol;
   const double rho1 = solve(Method::AB, A, b, 2, 1, 0.0).tol;
+  // (b consistent, so that only the residual test can stop the solve.)
   const Outcome o = solve(Method::AB, A, b, 2, 10, 0.5 * (rho1 + rho2));
   EXPECT_EQ(o.ret, 0);
   EXPECT_EQ(o.iterations, 2);

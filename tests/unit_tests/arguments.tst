@@ -10,7 +10,7 @@ maxin = [5 5 6 6 7 7 6];
 for k = 1:7
     f = names(k);
     assert_checkerror(f + "(A)", msprintf("%s: Wrong number of input argument(s): 2 to %d expected.", f, maxin(k)), 77);
-    assert_checkerror("[a1, a2, a3, a4] = " + f + "(A, b)", msprintf("%s: Wrong number of output argument(s): 1 to 3 expected.", f), 78);
+    assert_checkerror("[a1, a2, a3, a4, a5] = " + f + "(A, b)", msprintf("%s: Wrong number of output argument(s): 1 to 4 expected.", f), 78);
     assert_checkerror(f + "(full(A), b)", f + ": input 1 must be a sparse matrix ", 204);
     assert_checkerror(f + "(A > 0, b)", f + ": input 1 must be a sparse matrix ", 204);
     assert_checkerror(f + "(A * %i, b)", [], 204);

@@ -1,0 +1,79 @@
+// Structure results for Scilab 6: the structure, its fields and their values
+// are Scilab objects made with the object calls of api_scilab.h; the classic
+// interface places a result by its position, which for position iVar is
+// output slot iVar - (input count) - 1 of the call.
+#include "host/scilab/struct_result.h"
+
+#include <string>
+
+#define __API_SCILAB_UNSAFE__
+extern "C" {
+#include "api_scilab.h"
+}
+#include "gatewaystruct.hxx"
+
+namespace host {
+namespace scilab {
+namespace {
+
+// UTF-8 (the catalogues' encoding) to the wide strings Scilab keeps; a
+// malformed byte becomes U+FFFD.
+std::wstring widen(const char* s) {
+  std::wstring out;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  while (*p != 0) {
+    unsigned int c = *p++;
+    int more = 0;
+    if (c >= 0xF0 && c < 0xF8) {
+      c &= 0x07;
+      more = 3;
+    } else if (c >= 0xE0) {
+      c &= 0x0F;
+      more = 2;
+    } else if (c >= 0xC0) {
+      c &= 0x1F;
+      more = 1;
+    } else if (c >= 0x80) {
+      out.push_back(L'\uFFFD');
+      continue;
+    }
+    for (; more > 0; --more) {
+      if ((*p & 0xC0) != 0x80) {
+        c = 0xFFFD;
+        break;
+      }
+      c = (c << 6) | (*p++ & 0x3F);
+    }
+    out.push_back(static_cast<wchar_t>(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool place_struct(void* ctx, int iVar, const StructField* fields, int count) {
+  auto* gw = static_cast<types::GatewayStruct*>(ctx);
+  const int slot = iVar - gw->m_iIn - 1;
+  if (slot < 0) return false;
+  scilabVar st = scilab_createStruct(ctx);
+  if (st == nullptr) return false;
+  for (int k = 0; k < count; ++k) {
+    const std::wstring name = widen(fields[k].name);
+    scilab_addField(ctx, st, name.c_str());
+    scilabVar value = nullptr;
+    if (fields[k].text != nullptr) {
+      value = scilab_createString(ctx, widen(fields[k].text).c_str());
+    } else {
+      value = scilab_createDoubleMatrix2d(ctx, fields[k].rows, fields[k].cols, 0);
+      if (value != nullptr && fields[k].rows > 0 && fields[k].cols > 0)
+        scilab_setDoubleArray(ctx, value, fields[k].values);
+    }
+    if (value == nullptr) return false;
+    scilab_setStructMatrix2dData(ctx, st, name.c_str(), 0, 0, value);
+  }
+  gw->m_pOut[slot] = reinterpret_cast<types::InternalType*>(st);
+  return true;
+}
+
+}  // namespace scilab
+}  // namespace host

@@ -1,0 +1,18 @@
+// A structure result built with Scilab 6's own object calls and placed at an
+// output position of the running command.
+#ifndef VANTRA_HOST_SCILAB_STRUCT_RESULT_H
+#define VANTRA_HOST_SCILAB_STRUCT_RESULT_H
+
+#include "host/host_api.h"
+
+namespace host {
+namespace scilab {
+
+// Creates the 1 x 1 structure at position iVar of the call whose Scilab
+// context is ctx. Returns false when Scilab could not create it.
+bool place_struct(void* ctx, int iVar, const StructField* fields, int count);
+
+}  // namespace scilab
+}  // namespace host
+
+#endif
