@@ -56,7 +56,7 @@ int run(const std::vector<std::string>& args) {
   std::string write_error;
   for (const Method* m : chosen) {
     const RunResult r = run_method(*m, input, opt);
-    std::printf("%s\n", (opt.json ? json_line(r, input.a) : table_row(r, input.a)).c_str());
+    std::printf("%s\n", (opt.json ? json_line(r, input.a, opt.history) : table_row(r, input.a)).c_str());
     std::fflush(stdout);
     if (!r.available && chosen.size() == 1) {
       std::fprintf(stderr, "vantra-solve: vantra_%s is not built in this build\n", m->name);

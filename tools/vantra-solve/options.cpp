@@ -50,6 +50,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       out.help = true;
       continue;
     }
+    if (a == "--history") {
+      out.history = true;
+      continue;
+    }
     if (a == "--json") {
       out.json = true;
       continue;
@@ -168,6 +172,7 @@ std::string usage_text() {
   s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";
   s += "                 name before its extension, x.mtx -> x_gmresba.mtx)\n";
   s += "  --json         one JSON object per method per line instead of the table\n";
+  s += "  --history      with --json: the solver's measure at every iteration\n";
   s += "  -h, --help     this text\n";
   s += "\n";
   s += "JSON fields: method, available, m, n, nnz, iterations, residual (result 3; for\n";

@@ -24,6 +24,7 @@ struct Options {
   ArgValue args[kArgCount];
   std::string x_file;  // --x
   bool json = false;
+  bool history = false;  // --history: the solver's measure per iteration in the JSON
   bool help = false;
   std::string matrix_path;  // empty: the embedded problem
   std::string rhs_path;     // empty: from the matrix file, or b = A 1 + delta

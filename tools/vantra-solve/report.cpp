@@ -25,6 +25,7 @@ std::string cell(double v, const char* fmt) {
 std::string status(const RunResult& r) {
   if (!r.available) return "unavailable";
   if (r.failed) return "error " + std::to_string(r.error_code);
+  if (!r.status.empty()) return r.status;
   return r.converged ? "converged" : "not converged";
 }
 
@@ -68,7 +69,7 @@ std::string json_string(const std::string& s) {
   return out + "\"";
 }
 
-std::string json_line(const RunResult& r, const SparseRows& a) {
+std::string json_line(const RunResult& r, const SparseRows& a, bool with_history) {
   std::string s = "{";
   s += "\"method\": " + json_string(r.method->name);
   s += ", \"available\": " + std::string(r.available ? "true" : "false");
@@ -82,6 +83,14 @@ std::string json_line(const RunResult& r, const SparseRows& a) {
   s += ", \"seconds\": " + number(r.seconds, "%.6f");
   s += ", \"converged\": " + std::string(r.converged ? "true" : "false");
   s += ", \"warning\": " + (r.console.empty() ? std::string("null") : json_string(r.console));
+  s += ", \"status\": " + (r.status.empty() ? std::string("null") : json_string(r.status));
+  s += ", \"message\": " + (r.message.empty() ? std::string("null") : json_string(r.message));
+  if (with_history) {
+    s += ", \"history\": [";
+    for (std::size_t k = 0; k < r.history.size(); ++k)
+      s += (k > 0 ? ", " : "") + number(r.history[k]);
+    s += "]";
+  }
   if (r.failed)
     s += ", \"error\": {\"code\": " + std::to_string(r.error_code) +
          ", \"message\": " + json_string(r.error_message) + "}";

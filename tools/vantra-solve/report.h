@@ -12,7 +12,8 @@ namespace vantra_solve {
 // {"method": ..., "available": ..., "m": ..., "n": ..., "nnz": ..., "iterations": ...,
 //  "residual": ..., "relres": ..., "nrel": ..., "seconds": ..., "converged": ...,
 //  "warning": ..., "error": {"code": ..., "message": ...} or null}, no line break.
-std::string json_line(const RunResult& r, const SparseRows& a);
+//  "status": ..., "message": ... [, "history": [...] when asked for]
+std::string json_line(const RunResult& r, const SparseRows& a, bool with_history = false);
 
 // JSON string literal of arbitrary bytes (control characters escaped).
 std::string json_string(const std::string& s);

@@ -45,7 +45,7 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o) {
   host::sim::set_echo_errors(true);
   host::sim::set_inputs(command_inputs(m, in, o));
   const auto start = std::chrono::steady_clock::now();
-  host::sim::CallResult call = host::sim::call(m.row, 3);
+  host::sim::CallResult call = host::sim::call(m.row, 4);
   const auto stop = std::chrono::steady_clock::now();
   res.seconds = std::chrono::duration<double>(stop - start).count();
   res.console = call.console;
@@ -79,6 +79,12 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o) {
     } else if (!r3.empty()) {
       res.residual = r3[0];
     }
+  }
+  if (call.outputs.size() >= 4) {
+    const host::sim::Variable& info = call.outputs[3];
+    if (const host::sim::Variable* f = info.field("status")) res.status = f->text;
+    if (const host::sim::Variable* f = info.field("message")) res.message = f->text;
+    if (const host::sim::Variable* f = info.field("history")) res.history = f->values;
   }
   if (static_cast<long long>(in.b.size()) == in.a.m &&
       static_cast<long long>(res.x.size()) == in.a.n)

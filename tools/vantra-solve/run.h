@@ -22,6 +22,9 @@ struct RunResult {
   std::string error_message;
   std::string console;
   bool converged = false;  // no error and no non-convergence warning
+  std::string status;      // the report's status word and message
+  std::string message;
+  std::vector<double> history;  // the solver's measure per iteration
   double iterations = std::numeric_limits<double>::quiet_NaN();
   double residual = std::numeric_limits<double>::quiet_NaN();
   double relres = std::numeric_limits<double>::quiet_NaN();
