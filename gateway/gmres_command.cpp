@@ -60,7 +60,8 @@ int hand_over_gmres(char* fname, const GmresProblem& problem, const MV_Vector_do
   SolveInfo info;
   info.method = method_of(fname);
   info.outcome = report.outcome;
-  info.iterations = controls.iterations;
+  // the Arnoldi steps taken (result 2 counts one more after a cycle end)
+  info.iterations = static_cast<long long>(report.history.size());
   true_measures(problem.m, problem.n, problem.rowPtr, problem.colIndices, problem.values, 0,
                 problem.bValues, x.data(), &info.relres, &info.nrel);
   info.history = std::move(report.history);

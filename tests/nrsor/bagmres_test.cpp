@@ -173,23 +173,26 @@ TEST(BagmresLimit, ZeroToleranceRunsToMaxitWithTheWholeHistory) {
 }
 
 TEST(BagmresLimit, ResidualEqualToThresholdDoesNotStop) {
-  // Find a tol whose threshold tol * ||A^T b|| equals resnorm(1) exactly: the
-  // run must go on past iteration 1; the next larger tol stops at 1.
+  // A tol whose threshold tol * ||A^T b|| equals resnorm(1) exactly: the run
+  // must go on past iteration 1; the next larger tol stops at 1. Row 0 of A
+  // holds only a_00 = 1, so b = 4 e_0 gives A^T b = 4 e_0 and ||A^T b|| = 4
+  // exactly; t = resnorm(1) / 4 is then exact and t * 4 == resnorm(1).
   const Triplets a = tall_full_rank(30, 10, 0.3, 21);
-  const std::vector<double> b = random_vector(30, 22);
+  std::vector<double> b(30, 0.0);
+  b[0] = 4.0;
   const Forms f = make_forms(a);
   Options o;
   o.tol = 0.0;
   o.maxit = 3;
   const double r1 = run_bagmres(f, b, o).resnorm[0];
+  ASSERT_GT(r1, 0.0);
   // ||A^T b|| exactly as the routine forms it: by columns, in position order
   std::vector<double> w(static_cast<std::size_t>(f.n));
   vantra::nrsor::normal_rhs(f.n, f.AC.data(), f.IA.data(), f.JP.data(), b.data(), w.data());
   const double atb = norm2(w);
-  double t = r1 / atb;
-  for (int step = 0; step < 8 && t * atb != r1; ++step)
-    t = std::nextafter(t, t * atb < r1 ? 2.0 : 0.0);
-  if (t * atb != r1) GTEST_SKIP() << "no tol gives a threshold equal to resnorm(1)";
+  ASSERT_EQ(atb, 4.0);
+  const double t = r1 / atb;
+  ASSERT_EQ(t * atb, r1);
   o.tol = t;
   const Outcome equal = run_bagmres(f, b, o);
   EXPECT_GT(equal.iter, 1) << "theta == resnorm(1) must not stop";
