@@ -1,9 +1,10 @@
 // Steps shared by the six GMRES commands:
-//   inputs  A (sparse m x n) at 1, b (m x 1) at 2, the command's own arguments,
-//           then restart [min(m,n)], limit [min(m,n)], tol [1e-6];
-//   results x (n x 1), iteration count, the solver's last relative residual.
+//   inputs  A (sparse m x n) at 1, b (m x k) at 2, the command's own arguments,
+//           then restart [min(m,n)], limit [min(m,n)], tol [1e-6], x0 [0];
+//   results x (n x k), iteration counts (1 x k), the solver's last relative
+//           residuals (1 x k), and the report (result 4, one per column).
 // A command reads A and b, then its own arguments, then the solver controls,
-// builds its preconditioner, and solves from x0 = 0.
+// builds its preconditioner once, and solves each column of b from x0.
 #ifndef VANTRA_GATEWAY_GMRES_COMMAND_H
 #define VANTRA_GATEWAY_GMRES_COMMAND_H
 
@@ -17,6 +18,9 @@
 #include "sparse/vantramat.h"
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "common/vantra_i18n.h"
 #include "host/host_api.h"
@@ -39,7 +43,8 @@ struct GmresProblem {
   int* colIndices = nullptr;
   double* values = nullptr;
   int* rowPtr = nullptr;
-  double* bValues = nullptr;
+  double* bValues = nullptr;  // m x k, column-major
+  int k = 1;                  // right-hand sides
   HostMatrixScope hostMatrix;
 
   // A copy of A in compressed rows.
@@ -48,11 +53,13 @@ struct GmresProblem {
   }
 };
 
-// The solver controls: restart length, iteration limit, tolerance.
+// The solver controls: restart length, iteration limit, tolerance, and the
+// initial guesses (n x k, host storage; nullptr: x0 = 0).
 struct GmresControls {
   int restart = 0;
   int iterations = 0;
   double tol = 0.0;
+  const double* x0 = nullptr;
 };
 
 // Checks the argument counts (2 .. maxrhs inputs, 1 .. 4 results), then reads
@@ -60,8 +67,8 @@ struct GmresControls {
 // reported error.
 bool read_gmres_problem(char* fname, int maxrhs, GmresProblem& problem);
 
-// Reads restart at `pos` (> 0 unless A has no row or column), limit at pos + 1
-// and tol at pos + 2. Returns false after a reported error.
+// Reads restart at `pos` (> 0 unless A has no row or column), limit at pos + 1,
+// tol at pos + 2 and x0 at pos + 3. Returns false after a reported error.
 bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem,
                          GmresControls& controls);
 
@@ -91,29 +98,50 @@ struct PreconditionerFacts {
   long long stored_entries = -1;  // -1: none stored (B = A^T)
 };
 
-// Hands x, the iteration count, the returned tol and, when asked for, the
-// report (result 4) over to the host.
-int hand_over_gmres(char* fname, const GmresProblem& problem, const MV_Vector_double& x,
-                    const GmresControls& controls, SolveReport& report,
-                    const PreconditionerFacts& facts, double solve_seconds);
+// The solutions of the k columns: x (n x k), and per column result 2, result 3,
+// the solver's report and its time.
+struct GmresSolutions {
+  std::vector<double> x;
+  std::vector<int> iterations;
+  std::vector<double> tol;
+  std::vector<SolveReport> reports;
+  std::vector<double> seconds;
+};
 
-// Solves from x0 = 0 and hands the results over. M is the preconditioner,
-// TransposeOfA{} for B = A^T.
+// Hands the results over to the host: x, the iteration counts, the returned
+// tols and, when asked for, the reports (result 4).
+int hand_over_gmres(char* fname, const GmresProblem& problem, GmresSolutions& solutions,
+                    const PreconditionerFacts& facts);
+
+// Solves every column of b from its x0 and hands the results over. M is the
+// preconditioner (built once for all columns), TransposeOfA{} for B = A^T.
 template <class Preconditioner>
 int solve_and_hand_over(char* fname, GmresMethod method, const GmresProblem& problem,
                         const CompRow_Mat_double& A, const Preconditioner& M,
-                        GmresControls controls, const PreconditionerFacts& facts = {}) {
-  const MV_Vector_double b(problem.bValues, problem.m);
-  MV_Vector_double x(problem.n, 0.0);
-  PackedHessenberg hessenberg(controls.restart);
-  double time = 0.0;
-  SolveReport report;
+                        const GmresControls& controls, const PreconditionerFacts& facts = {}) {
+  const std::size_t m = static_cast<std::size_t>(problem.m);
+  const std::size_t n = static_cast<std::size_t>(problem.n);
+  GmresSolutions out;
+  out.x.resize(n * static_cast<std::size_t>(problem.k));
+  for (int j = 0; j < problem.k; ++j) {
+    const MV_Vector_double b(problem.bValues + m * j, problem.m);
+    MV_Vector_double x = controls.x0 != nullptr ? MV_Vector_double(controls.x0 + n * j, problem.n)
+                                                : MV_Vector_double(problem.n, 0.0);
+    PackedHessenberg hessenberg(controls.restart);
+    GmresControls c = controls;
+    double time = 0.0;
+    SolveReport report;
 
-  const double t0 = monotonic_seconds();
-  run_gmres(method, A, x, b, M, hessenberg, controls, time, report);
-  const double solve_seconds = monotonic_seconds() - t0;
+    const double t0 = monotonic_seconds();
+    run_gmres(method, A, x, b, M, hessenberg, c, time, report);
+    out.seconds.push_back(monotonic_seconds() - t0);
 
-  return hand_over_gmres(fname, problem, x, controls, report, facts, solve_seconds);
+    for (std::size_t i = 0; i < n; ++i) out.x[n * j + i] = x[static_cast<int>(i)];
+    out.iterations.push_back(c.iterations);
+    out.tol.push_back(c.tol);
+    out.reports.push_back(std::move(report));
+  }
+  return hand_over_gmres(fname, problem, out, facts);
 }
 
 // The plain commands vantra_gmresab and vantra_gmresba (B = A^T).

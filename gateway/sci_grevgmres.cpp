@@ -25,7 +25,7 @@ namespace {
 
 int run_grev_gmres_command(char* fname, vantra::GmresMethod method) {
   vantra::GmresProblem problem;
-  if (!vantra::read_gmres_problem(fname, 7, problem)) return 0;
+  if (!vantra::read_gmres_problem(fname, 8, problem)) return 0;
   const int rhs = host::com_.rhs;
   double droptol = 0.0;
   if (!vantra_getScalarDouble(fname, 3, rhs, 0.001, &droptol)) return 0;

@@ -20,7 +20,7 @@ namespace {
 
 int run_rif_gmres_command(char* fname, vantra::GmresMethod method) {
   vantra::GmresProblem problem;
-  if (!vantra::read_gmres_problem(fname, 6, problem)) return 0;
+  if (!vantra::read_gmres_problem(fname, 7, problem)) return 0;
   double droptol = 0.0;
   if (!vantra_getScalarDouble(fname, 3, host::com_.rhs, 0.001, &droptol)) return 0;
   if (!vantra_checkDoubleInRange(fname, 3, droptol, 0.0, 1.0)) return 0;

@@ -96,24 +96,33 @@ double monotonic_seconds() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-int create_solve_info(char* fname, int pos, const SolveInfo& info) {
-  const double iterations = static_cast<double>(info.iterations);
-  const int rows = static_cast<int>(info.history.size());
-  std::vector<host::StructField> fields = {
-      {"method", info.method, 0, 0, nullptr},
-      {"status", status_word(info.outcome), 0, 0, nullptr},
-      {"message", outcome_message(info.outcome), 0, 0, nullptr},
-      {"iterations", nullptr, 1, 1, &iterations},
-      {"relres", nullptr, 1, 1, &info.relres},
-      {"nrel", nullptr, 1, 1, &info.nrel},
-      {"history", nullptr, rows, rows > 0 ? 1 : 0, info.history.data()},
-      {"setup_seconds", nullptr, 1, 1, &info.setup_seconds},
-      {"solve_seconds", nullptr, 1, 1, &info.solve_seconds},
-  };
-  const double nnz = static_cast<double>(info.preconditioner_nnz);
-  if (info.preconditioner_nnz >= 0) fields.push_back({"preconditioner_nnz", nullptr, 1, 1, &nnz});
-  host::SciErr err =
-      host::createStruct(host::pvApiCtx, pos, fields.data(), static_cast<int>(fields.size()));
+int create_solve_info(char* fname, int pos, const std::vector<SolveInfo>& infos) {
+  // Counts as doubles, kept alive while the fields point at them.
+  std::vector<double> counts(2 * infos.size());
+  std::vector<host::StructField> fields;
+  int count = 0;
+  for (std::size_t e = 0; e < infos.size(); ++e) {
+    const SolveInfo& info = infos[e];
+    counts[2 * e] = static_cast<double>(info.iterations);
+    counts[2 * e + 1] = static_cast<double>(info.preconditioner_nnz);
+    const int rows = static_cast<int>(info.history.size());
+    const std::size_t before = fields.size();
+    fields.insert(fields.end(),
+                  {{"method", info.method, 0, 0, nullptr},
+                   {"status", status_word(info.outcome), 0, 0, nullptr},
+                   {"message", outcome_message(info.outcome), 0, 0, nullptr},
+                   {"iterations", nullptr, 1, 1, &counts[2 * e]},
+                   {"relres", nullptr, 1, 1, &info.relres},
+                   {"nrel", nullptr, 1, 1, &info.nrel},
+                   {"history", nullptr, rows, rows > 0 ? 1 : 0, info.history.data()},
+                   {"setup_seconds", nullptr, 1, 1, &info.setup_seconds},
+                   {"solve_seconds", nullptr, 1, 1, &info.solve_seconds}});
+    if (info.preconditioner_nnz >= 0)
+      fields.push_back({"preconditioner_nnz", nullptr, 1, 1, &counts[2 * e + 1]});
+    count = static_cast<int>(fields.size() - before);
+  }
+  host::SciErr err = host::createStruct(host::pvApiCtx, pos, static_cast<int>(infos.size()),
+                                        fields.data(), count);
   if (err.iErr != 0) {
     host::printError(&err, 0);
     return 0;

@@ -39,9 +39,10 @@ void true_measures(int m, int n, const int* rowPtr, const int* colIndices, const
 // Seconds of a monotonic clock, for setup and solve times.
 double monotonic_seconds();
 
-// Creates the structure at position pos. Returns 1, or 0 after a reported
+// Creates at position pos the structure (one report) or the 1 x k structure
+// array (one report per right-hand side). Returns 1, or 0 after a reported
 // failure.
-int create_solve_info(char* fname, int pos, const SolveInfo& info);
+int create_solve_info(char* fname, int pos, const std::vector<SolveInfo>& infos);
 
 // Prints the non-convergence warning exactly when the outcome is not a
 // converged one.

@@ -40,6 +40,12 @@ int vantra_getArgumentMaxiter(char* fname, int pos, int m, int n, int* maxit);
 // count doubles / ints from malloc (contents undefined); code 112 on failure.
 int vantra_allocDoubleVector(char* fname, int count, double** out);
 int vantra_allocIntVector(char* fname, int count, int** out);
+// Reads the right-hand sides at `pos`: m x k, k >= 1 (host storage, read
+// only); a shape other than m x k with k > 1 gets vantra_getvector's messages.
+int vantra_getRightHandSides(char* fname, int pos, int m, int* k, double** values);
+// Reads the optional initial guess at `pos` (absent or [] gives *values =
+// nullptr, meaning x0 = 0): a real n x k matrix of finite values.
+int vantra_getInitialGuess(char* fname, int pos, int rhs, int n, int k, const double** values);
 // 1 when the count values are all finite; otherwise reports code 204 naming
 // input pos (NaN or Inf in A or b).
 int vantra_checkFiniteValues(char* fname, int pos, const double* values, long long count);

@@ -58,6 +58,8 @@ SciErr getVarAddressFromPosition(void* pvCtx, int iVar, int** piAddress);
 int isSparseType(void* pvCtx, int* piAddress);
 int isDoubleType(void* pvCtx, int* piAddress);
 int isVarComplex(void* pvCtx, int* piAddress);
+// 1 for an array of more than two dimensions.
+int isHypermatType(void* pvCtx, int* piAddress);
 // Real sparse matrix, row-wise: row counts (m), 1-based column positions and
 // values (nnz). The arrays are the variable's own storage.
 SciErr getSparseMatrix(void* pvCtx, int* piAddress, int* piRows, int* piCols, int* piNbItem,
@@ -78,8 +80,9 @@ struct StructField {
   int cols;
   const double* values;
 };
-// Creates at position iVar a 1 x 1 structure with the given fields, in order.
-SciErr createStruct(void* pvCtx, int iVar, const StructField* fields, int count);
+// Creates at position iVar a 1 x elements structure array whose elements all
+// have the same `count` fields: fields[e * count + f] is field f of element e.
+SciErr createStruct(void* pvCtx, int iVar, int elements, const StructField* fields, int count);
 
 // Error channel: records code and formatted message, marks the call failed.
 int Scierror(int iv, const char* fmt, ...)

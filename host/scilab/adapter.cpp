@@ -153,6 +153,8 @@ int isDoubleType(void*, int* piAddress) {
 
 int isVarComplex(void*, int* piAddress) { return ::isVarComplex(g_call.ctx, piAddress); }
 
+int isHypermatType(void*, int* piAddress) { return ::isHypermatType(g_call.ctx, piAddress); }
+
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   // A complex sparse matrix is a sparse type but has no real-only form.
@@ -217,9 +219,9 @@ SciErr createMatrixOfDouble(void*, int iVar, int iRows, int iCols, const double*
   return from_scilab(::createMatrixOfDouble(g_call.ctx, iVar, iRows, iCols, pdblReal));
 }
 
-SciErr createStruct(void*, int iVar, const StructField* fields, int count) {
+SciErr createStruct(void*, int iVar, int elements, const StructField* fields, int count) {
   host::SciErr e{};
-  if (!scilab::place_struct(g_call.ctx, iVar, fields, count)) {
+  if (!scilab::place_struct(g_call.ctx, iVar, elements, fields, count)) {
     e.iErr = 999;
     e.iMsgCount = 1;
     e.pstMsg[0] = const_cast<char*>("createStruct: Unable to create variable in Scilab memory.");

@@ -51,25 +51,27 @@ std::wstring widen(const char* s) {
 
 }  // namespace
 
-bool place_struct(void* ctx, int iVar, const StructField* fields, int count) {
+bool place_struct(void* ctx, int iVar, int elements, const StructField* fields, int count) {
   auto* gw = static_cast<types::GatewayStruct*>(ctx);
   const int slot = iVar - gw->m_iIn - 1;
-  if (slot < 0) return false;
-  scilabVar st = scilab_createStruct(ctx);
+  if (slot < 0 || elements < 1) return false;
+  scilabVar st = elements == 1 ? scilab_createStruct(ctx)
+                               : scilab_createStructMatrix2d(ctx, 1, elements);
   if (st == nullptr) return false;
-  for (int k = 0; k < count; ++k) {
-    const std::wstring name = widen(fields[k].name);
-    scilab_addField(ctx, st, name.c_str());
-    scilabVar value = nullptr;
-    if (fields[k].text != nullptr) {
-      value = scilab_createString(ctx, widen(fields[k].text).c_str());
-    } else {
-      value = scilab_createDoubleMatrix2d(ctx, fields[k].rows, fields[k].cols, 0);
-      if (value != nullptr && fields[k].rows > 0 && fields[k].cols > 0)
-        scilab_setDoubleArray(ctx, value, fields[k].values);
+  for (int k = 0; k < count; ++k) scilab_addField(ctx, st, widen(fields[k].name).c_str());
+  for (int e = 0; e < elements; ++e) {
+    for (int k = 0; k < count; ++k) {
+      const StructField& f = fields[static_cast<std::size_t>(e) * count + k];
+      scilabVar value = nullptr;
+      if (f.text != nullptr) {
+        value = scilab_createString(ctx, widen(f.text).c_str());
+      } else {
+        value = scilab_createDoubleMatrix2d(ctx, f.rows, f.cols, 0);
+        if (value != nullptr && f.rows > 0 && f.cols > 0) scilab_setDoubleArray(ctx, value, f.values);
+      }
+      if (value == nullptr) return false;
+      scilab_setStructMatrix2dData(ctx, st, widen(f.name).c_str(), 0, e, value);
     }
-    if (value == nullptr) return false;
-    scilab_setStructMatrix2dData(ctx, st, name.c_str(), 0, 0, value);
   }
   gw->m_pOut[slot] = reinterpret_cast<types::InternalType*>(st);
   return true;

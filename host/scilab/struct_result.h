@@ -8,9 +8,10 @@
 namespace host {
 namespace scilab {
 
-// Creates the 1 x 1 structure at position iVar of the call whose Scilab
-// context is ctx. Returns false when Scilab could not create it.
-bool place_struct(void* ctx, int iVar, const StructField* fields, int count);
+// Creates the 1 x elements structure array at position iVar of the call whose
+// Scilab context is ctx (fields[e * count + f]: field f of element e).
+// Returns false when Scilab could not create it.
+bool place_struct(void* ctx, int iVar, int elements, const StructField* fields, int count);
 
 }  // namespace scilab
 }  // namespace host

@@ -244,6 +244,8 @@ int isVarComplex(void*, int* piAddress) {
   return v != nullptr && (v->kind == sim::Kind::ComplexSparse || v->kind == sim::Kind::ComplexDense);
 }
 
+int isHypermatType(void*, int*) { return 0; }
+
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   sim::Variable* v = sim::at_address(piAddress);
@@ -296,25 +298,34 @@ SciErr createMatrixOfDouble(void*, int iVar, int iRows, int iCols, const double*
   return sim::ok();
 }
 
-SciErr createStruct(void*, int iVar, const StructField* fields, int count) {
+SciErr createStruct(void*, int iVar, int elements, const StructField* fields, int count) {
   auto& s = state();
-  if (s.fail == sim::FailPoint::CreateStruct || iVar < 1 || iVar >= 1024)
+  if (s.fail == sim::FailPoint::CreateStruct || iVar < 1 || iVar >= 1024 || elements < 1)
     return sim::api_error(999, "createStruct: Unable to create variable in Scilab memory.");
   sim::Variable st;
   st.kind = sim::Kind::Struct;
   st.rows = 1;
-  st.cols = 1;
-  for (int k = 0; k < count; ++k) {
-    const StructField& f = fields[k];
-    if (f.text != nullptr) {
-      st.fields.emplace_back(f.name, sim::string_value(f.text));
-    } else {
-      const std::size_t len = static_cast<std::size_t>(f.rows > 0 ? f.rows : 0) *
-                              static_cast<std::size_t>(f.cols > 0 ? f.cols : 0);
-      std::vector<double> vals(f.values, f.values + (f.values != nullptr ? len : 0));
-      st.fields.emplace_back(f.name, sim::dense(f.rows, f.cols, vals));
+  st.cols = elements;
+  for (int e = 0; e < elements; ++e) {
+    sim::Variable one;
+    one.kind = sim::Kind::Struct;
+    one.rows = 1;
+    one.cols = 1;
+    for (int k = 0; k < count; ++k) {
+      const StructField& f = fields[static_cast<std::size_t>(e) * count + k];
+      if (f.text != nullptr) {
+        one.fields.emplace_back(f.name, sim::string_value(f.text));
+      } else {
+        const std::size_t len = static_cast<std::size_t>(f.rows > 0 ? f.rows : 0) *
+                                static_cast<std::size_t>(f.cols > 0 ? f.cols : 0);
+        std::vector<double> vals(f.values, f.values + (f.values != nullptr ? len : 0));
+        one.fields.emplace_back(f.name, sim::dense(f.rows, f.cols, vals));
+      }
     }
+    st.elements.push_back(std::move(one));
   }
+  st.fields = st.elements.front().fields;
+  if (elements == 1) st.elements.clear();
   s.vars[iVar] = std::move(st);
   return sim::ok();
 }

@@ -32,8 +32,10 @@ struct Variable {
   std::vector<int> col_pos;
   std::vector<double> values;  // sparse values, or dense column-major values
   std::string text;            // a string's value
-  // A structure's fields, in order.
+  // A structure's fields, in order (of its first element for an array),
+  // and, for a 1 x k structure array, its k elements as 1 x 1 structures.
   std::vector<std::pair<std::string, Variable>> fields;
+  std::vector<Variable> elements;
 
   // The field of a structure with this name, nullptr if absent.
   const Variable* field(const std::string& name) const;

@@ -98,7 +98,7 @@ TEST(NrsorCommand, RefusesBadArgumentsWithoutResults) {
       {{A, host_column(random_vector(5, 1))},
        204,
        kName + ": input 2 must have the same row length than input 1 \n"},
-      {{A}, 77, kName + ": Wrong number of input argument(s): 2 to 6 expected.\n"},
+      {{A}, 77, kName + ": Wrong number of input argument(s): 2 to 7 expected.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
