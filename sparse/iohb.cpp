@@ -190,11 +190,9 @@ bool integer_field(const char* s, int width, i64& v) {
     while (i < width && (is_blank(s[i]) || s[i] == '\n')) ++i;
   };
   skip_blanks();
-  bool negative = false;
-  if (i < width && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool sign = i < width && (s[i] == '+' || s[i] == '-');
+  const bool negative = sign && s[i] == '-';
+  if (sign) ++i;
   v = 0;
   int digits = 0;
   for (skip_blanks(); i < width && s[i] >= '0' && s[i] <= '9'; skip_blanks()) {
@@ -202,7 +200,7 @@ bool integer_field(const char* s, int width, i64& v) {
     ++i;
     ++digits;
   }
-  if (i < width || (negative && digits == 0)) return false;
+  if (i < width || (sign && digits == 0)) return false;
   v = std::min(v, kSaturate);
   if (negative) v = -v;
   return true;

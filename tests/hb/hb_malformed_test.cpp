@@ -259,6 +259,7 @@ TEST(HBMalformedDeathTest, NumberFieldsAreReadToTheirEnd) {
       {kValues, {"1.0E+00", "2.0E+00", "3.0.0"}, 20, 40, Reader::kMatrix},
       {kPointers, {"1", "3x", "4"}, 10, 10, Reader::kMatrix},
       {kPointers, {"1", "3", "-"}, 10, 20, Reader::kMatrix},
+      {kIndices, {"1", "+", "2"}, 10, 10, Reader::kMatrix},
       {kIndices, {"1", "2.5", "2"}, 10, 10, Reader::kClass},
       {kRhs, {"4.0E+00", "5,0E+00", "6.0E+00"}, 20, 20, Reader::kRhs},
   };
