@@ -1,5 +1,6 @@
 // The dispatch entry the host calls for every command, and the command table
 // that maps the host's command number to a command function and its name.
+#include "common/vantra_fatal.h"
 #include "gateway/vantragate.h"
 #include "host/host_api.h"
 
@@ -35,6 +36,10 @@ const CommandRow* table() {
   return rows;
 }
 
+// The libraries' error messages go to the host's error channel while a
+// command runs.
+void to_host_error_channel(int code, const char* message) { host::Scierror(code, "%s", message); }
+
 }  // namespace
 
 const char* vantra_commandName(int row) {
@@ -58,6 +63,7 @@ extern "C" int vantragate_(void) {
     }
   }
   static_cast<host::StrCtx*>(host::pvApiCtx)->pstName = const_cast<char*>(entry.name);
+  vantra::ScopedErrorSink sink(to_host_error_channel);
   entry.dispatcher(const_cast<char*>(entry.name), entry.command);
   return 0;
 }

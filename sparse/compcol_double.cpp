@@ -3,8 +3,8 @@
 // go member by member (SparseStorage).
 #include "sparse/compcol_double.h"
 
+#include "common/vantra_fatal.h"
 #include "sparse/sparse_detail.h"
-#include "spblas/vantra_fatal.h"
 
 using vantra::sparse_detail::compressed_position;
 using vantra::sparse_detail::Scheme;

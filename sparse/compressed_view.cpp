@@ -1,7 +1,7 @@
 // Outer-vector views of the compressed matrices and their structure check.
 #include "sparse/compressed_view.h"
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 
 namespace vantra {
 namespace precond_detail {

@@ -3,10 +3,9 @@
 // by member (SparseStorage).
 #include "sparse/comprow_double.h"
 
+#include "common/vantra_fatal.h"
 #include "common/vantra_i18n.h"
-#include "host/host_api.h"
 #include "sparse/sparse_detail.h"
-#include "spblas/vantra_fatal.h"
 
 using vantra::sparse_detail::compressed_position;
 using vantra::sparse_detail::Scheme;
@@ -28,7 +27,7 @@ CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
 // classes, this lookup does not end the process.
 double CompRow_Mat_double::operator()(int i, int j) const {
   if (!s_.inside(i, j)) {
-    host::Scierror(204, "%s", _("Array accessing exception -- out of bounds.\n"));
+    vantra::report_error(204, _("Array accessing exception -- out of bounds.\n"));
     return 0.0;
   }
   const int p = compressed_position(s_.row, s_.col, i, j);

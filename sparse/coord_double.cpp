@@ -3,8 +3,8 @@
 // and assignment go member by member (SparseStorage).
 #include "sparse/coord_double.h"
 
+#include "common/vantra_fatal.h"
 #include "sparse/sparse_detail.h"
-#include "spblas/vantra_fatal.h"
 
 using vantra::sparse_detail::coordinate_position;
 using vantra::sparse_detail::Scheme;

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "common/vantra_fatal.h"
 #include "common/vantra_i18n.h"
 #include "sparse/compressed_view.h"
-#include "spblas/vantra_fatal.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
+#include "common/vantra_fatal.h"
 #include "sparse/compressed_view.h"
 #include "sparse/qsort.h"
-#include "spblas/vantra_fatal.h"
 #include "spblas/vantrablas.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <new>
 #include <utility>
 
+#include "common/vantra_fatal.h"
 #include "sparse/compressed_view.h"
 #include "sparse/qsort.h"
-#include "spblas/vantra_fatal.h"
 #include "spblas/vantrablas.h"
 
 namespace {

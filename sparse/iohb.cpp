@@ -162,24 +162,57 @@ void descriptor_words(const Line& line, char* words[4]) {
                   clamp_int(col), width);
 }
 
+[[noreturn]] void field_not_a_number(const Line& line, i64 col, int width) {
+  vantra::hb_exit("Error: Field (%.*s, %d, %d) is not a number.\n", line.length - 1, line.text,
+                  clamp_int(col), width);
+}
+
 // Hands fields first, first + 1, ... perline - 1 of the line (width characters
-// each, from column 0) to store, until remaining reaches 0.
+// each, from column 0) to store, until remaining reaches 0. A field that
+// store cannot read as a whole ends the process, naming the line.
 template <class Store>
 void take_fields(const Line& line, i64 first, int perline, int width, i64& remaining,
                  Store store) {
   for (i64 k = first; k < perline && remaining > 0; ++k) {
     const i64 col = k * width;
     if (col + width > line.length) field_beyond(line, col, width);
-    store(line.text + col, width);
+    if (!store(line.text + col, width)) field_not_a_number(line, col, width);
     --remaining;
   }
 }
 
-// Value of a real field. Blanks are ignored (a blank exponent sign reads as
-// '+'), the exponent letters D and Q read as E whatever the descriptor says,
-// and an exponent given by its sign alone (1.0-100) is accepted. Text that is
-// not a number reads as far as it is one; none at all gives 0.
-double real_field(const char* s, int width) {
+// Value of an integer field, read to its end. Blanks are ignored, as Fortran
+// reads them (an all-blank field is 0); what is left must be an optional sign
+// and digits. Magnitudes saturate at kSaturate.
+bool integer_field(const char* s, int width, i64& v) {
+  int i = 0;
+  const auto skip_blanks = [&] {
+    while (i < width && (is_blank(s[i]) || s[i] == '\n')) ++i;
+  };
+  skip_blanks();
+  const bool sign = i < width && (s[i] == '+' || s[i] == '-');
+  const bool negative = sign && s[i] == '-';
+  if (sign) ++i;
+  v = 0;
+  int digits = 0;
+  for (skip_blanks(); i < width && s[i] >= '0' && s[i] <= '9'; skip_blanks()) {
+    if (v < kSaturate) v = v * 10 + (s[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (i < width || (sign && digits == 0)) return false;
+  v = std::min(v, kSaturate);
+  if (negative) v = -v;
+  return true;
+}
+
+// Value of a real field, read to its end. Blanks are ignored (a blank
+// exponent sign reads as '+'), the exponent letters D and Q read as E whatever
+// the descriptor says, and an exponent given by its sign alone (1.0-100) is
+// accepted; an all-blank field is 0. Anything else, text left over after the
+// number included, is refused. Magnitudes beyond the double range read as
+// infinities, below it as zeros.
+bool real_field(const char* s, int width, double& v) {
   char buf[2 * kHBLineBuffer + 2];
   int n = 0;
   for (int i = 0; i < width; ++i) {  // width <= 81: the field lies on its line
@@ -192,13 +225,19 @@ double real_field(const char* s, int width) {
     }
     buf[n++] = c;
   }
+  v = 0.0;
+  if (n == 0) return true;
   const char* first = buf;
   const char* last = buf + n;
-  if (first < last && *first == '+') ++first;
-  double v = 0.0;
+  if (*first == '+') ++first;
+  const char* mantissa = first < last && *first == '-' ? first + 1 : first;
+  // Digits or a point must open the number: no inf, nan or other words.
+  if (mantissa == last || !((*mantissa >= '0' && *mantissa <= '9') || *mantissa == '.'))
+    return false;
   auto res = std::from_chars(first, last, v, std::chars_format::general);
+  if (res.ptr != last) return false;
   if (res.ec == std::errc::result_out_of_range) {
-    bool negative = first < last && *first == '-';
+    bool negative = *first == '-';
     bool tiny = false;
     for (const char* p = first; p + 1 < last; ++p) {
       if ((*p == 'E' || *p == 'e') && p[1] == '-') tiny = true;
@@ -206,9 +245,9 @@ double real_field(const char* s, int width) {
     v = tiny ? 0.0 : HUGE_VAL;
     if (negative) v = -v;
   } else if (res.ec != std::errc()) {
-    v = 0.0;
+    return false;
   }
-  return v;
+  return true;
 }
 
 // Rounds to single precision; magnitudes beyond the float range become
@@ -268,22 +307,28 @@ void read_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
 void read_index_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
                         std::vector<int>& out) {
   read_section(f, lines, perline, width, count, out, [&out](const char* s, int w) {
-    const i64 v = leading_integer(s, s + w) - 1;
+    i64 v = 0;
+    if (!integer_field(s, w, v)) return false;
+    --v;
     if (v < INT32_MIN || v > INT32_MAX) incomplete();
     out.push_back(static_cast<int>(v));
+    return true;
   });
 }
 
 template <class Real>
-void store_real(std::vector<Real>& out, const char* s, int w) {
-  out.push_back(from_double<Real>(real_field(s, w)));
+bool store_real(std::vector<Real>& out, const char* s, int w) {
+  double v = 0.0;
+  if (!real_field(s, w, v)) return false;
+  out.push_back(from_double<Real>(v));
+  return true;
 }
 
 template <class Real>
 void read_value_section(std::FILE* f, i64 lines, int perline, int width, i64 count,
                         std::vector<Real>& out) {
   read_section(f, lines, perline, width, count, out,
-               [&out](const char* s, int w) { store_real(out, s, w); });
+               [&out](const char* s, int w) { return store_real(out, s, w); });
 }
 
 // Column pointers from 0 to nz, never decreasing; row indices in 0 .. M-1.
@@ -357,7 +402,7 @@ void read_rhs(const char* path, int j, std::vector<Real>& out) {
   out.clear();
   out.reserve(static_cast<std::size_t>(std::min<i64>(h.M, kReserveCap)));
   i64 remaining = h.M;
-  auto store = [&out](const char* p, int w) { store_real(out, p, w); };
+  auto store = [&out](const char* p, int w) { return store_real(out, p, w); };
   if (remaining > 0) {
     next_line(f.get(), line);
     take_fields(line, s % perline, perline, width, remaining, store);

@@ -5,7 +5,9 @@
 // Messages go to standard output as they stand; every failure except a failed
 // close ends the process with status 1 (through vantra::terminate). The readers
 // accept any file: a file that does not describe a valid matrix ends with a
-// message, never with arrays that break the invariants above.
+// message, never with arrays that break the invariants above. Number fields
+// are read to their end: a field holding anything but a number (blanks aside)
+// ends with "Error: Field (LINE, COLUMN, WIDTH) is not a number.\n".
 #ifndef VANTRA_SPARSE_IOHB_H
 #define VANTRA_SPARSE_IOHB_H
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 
 namespace vantra {
 

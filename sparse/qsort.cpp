@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "common/vantra_fatal.h"
 #include "sparse/qsort_detail.h"
-#include "spblas/vantra_fatal.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // (n = 1, alpha = beta = 1 onto a zeroed result). The matrices hold 0-based
 // indices, so the dense vector a kernel addresses through them is passed from
 // its element 1; the other one from element 0.
+#include "common/vantra_fatal.h"
 #include "sparse/compcol_double.h"
 #include "sparse/comprow_double.h"
 #include "sparse/coord_double.h"
 #include "sparse/sparse_detail.h"
-#include "spblas/vantra_fatal.h"
 #include "spblas/vantrablas.h"
 
 using vantra::sparse_detail::from_element_one;

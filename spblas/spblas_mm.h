@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 
 namespace vantra {
 namespace spblas {

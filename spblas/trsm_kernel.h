@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 
 namespace vantra {
 namespace trsm {

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/vantra_fatal.h"
 #include "host/host_api.h"
 #include "host/message_format.h"
 #include "host/scilab/struct_result.h"
-#include "spblas/vantra_fatal.h"
 
 extern "C" {
 #include "api_scilab.h"

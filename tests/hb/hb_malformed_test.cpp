@@ -234,3 +234,58 @@ TEST(HBMalformedDeathTest, AbsentFileEndsWithOpenMessage) {
   int M, N, nz, r;
   EXPECT_HB_EXIT(readHB_info(path.c_str(), &M, &N, &nz, &r), "Cannot open file: " + path + "\n");
 }
+
+namespace {
+
+// One field of the valid file replaced by a malformed number.
+struct BadNumber {
+  Line line;
+  std::vector<std::string> items;  // the line's fields, one of them malformed
+  std::size_t width;
+  int column;  // of the malformed field
+  Reader reader;
+};
+
+}  // namespace
+
+TEST(HBMalformedDeathTest, NumberFieldsAreReadToTheirEnd) {
+  const std::vector<BadNumber> cases = {
+      {kValues, {"0.1000:0000E+01", "2.0E+00", "3.0E+00"}, 20, 0, Reader::kMatrix},
+      {kValues, {"1.0E+00", "abcde", "3.0E+00"}, 20, 20, Reader::kMatrix},
+      {kValues, {"1.0E+00", "2.0E+00", "nan"}, 20, 40, Reader::kClass},
+      {kValues, {"-inf", "2.0E+00", "3.0E+00"}, 20, 0, Reader::kMatrix},
+      {kValues, {"0x1p3", "2.0E+00", "3.0E+00"}, 20, 0, Reader::kMatrix},
+      {kValues, {"1.0E+00", "2.0E", "3.0E+00"}, 20, 20, Reader::kMatrix},
+      {kValues, {"1.0E+00", "2.0E+00", "3.0.0"}, 20, 40, Reader::kMatrix},
+      {kPointers, {"1", "3x", "4"}, 10, 10, Reader::kMatrix},
+      {kPointers, {"1", "3", "-"}, 10, 20, Reader::kMatrix},
+      {kIndices, {"1", "+", "2"}, 10, 10, Reader::kMatrix},
+      {kIndices, {"1", "2.5", "2"}, 10, 10, Reader::kClass},
+      {kRhs, {"4.0E+00", "5,0E+00", "6.0E+00"}, 20, 20, Reader::kRhs},
+  };
+  for (const BadNumber& c : cases) {
+    const std::string line = fields(c.items, c.width);
+    SCOPED_TRACE(line);
+    hb_test::ScratchDir dir;
+    const std::string path = dir.write("bad.rua", edited(set(c.line, line))());
+    EXPECT_HB_EXIT(read_with(c.reader, path), "Error: Field (" + line + ", " +
+                                                  std::to_string(c.column) + ", " +
+                                                  std::to_string(c.width) + ") is not a number.\n");
+  }
+}
+
+TEST(HBMalformed, BlankFieldsAndBlanksInsideNumbersReadAsFortranReadsThem) {
+  hb_test::ScratchDir dir;
+  // "  3 " is 3; an all-blank value field is 0; "2. 0E+0 0" is 2.
+  const std::string path = dir.write(
+      "blanks.rua", edited([](std::vector<std::string>& v) {
+        v[kPointers] = fields({"1", " 3 ", "4"}, 10);
+        v[kValues] = fields({"", "2. 0E+0 0", "3.0E+00"}, 20);
+      })());
+  CompCol_Mat_double A;
+  readHB_mat(path.c_str(), &A);
+  EXPECT_EQ(A.NumNonzeros(), 3);
+  EXPECT_EQ(A(0, 0), 0.0);
+  EXPECT_EQ(A(2, 0), 2.0);
+  EXPECT_EQ(A(1, 1), 3.0);
+}

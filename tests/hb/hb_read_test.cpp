@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 #include "sparse/iohb.h"
 #include "sparse/iohb_mat.h"
 #include "tests/hb/hb_test_util.h"

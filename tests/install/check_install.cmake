@@ -1,4 +1,5 @@
-# Script run by CTest: install, configure and build the consumer, run it.
+# Script run by CTest: install, configure and build the consumer, run it and
+# its host-free C program.
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix
                 RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -6,7 +7,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/build
-                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix RESULT_VARIABLE rc)
+                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix
+                        -DFATAL_KERNEL_SOURCE=${FATAL_KERNEL_SOURCE} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "consumer configure failed")
 endif()
@@ -17,6 +19,20 @@ endif()
 execute_process(COMMAND ${WORK_DIR}/build/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "ok")
   message(FATAL_ERROR "consumer run failed: ${out}")
+endif()
+# The installed kernel library reports on standard error and ends with status 1
+# without any host, and loads no host library.
+execute_process(COMMAND ${WORK_DIR}/build/fatal_kernel RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "Must have general matrix")
+  message(FATAL_ERROR "host-free fatal path: status ${rc}, stderr: ${err}, stdout: ${out}")
+endif()
+find_program(LDD ldd)
+if(LDD)
+  execute_process(COMMAND ${LDD} ${WORK_DIR}/build/fatal_kernel OUTPUT_VARIABLE libs)
+  if(libs MATCHES "vantrahost|vantragate" OR NOT libs MATCHES "libvantrablas.so.0")
+    message(FATAL_ERROR "the installed kernel library loads: ${libs}")
+  endif()
 endif()
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)

@@ -8,8 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/sim/host_sim.h"
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 #include "sparse_fixtures.h"
 
 namespace {
@@ -95,12 +94,10 @@ TEST(SparseMatrix, LookupFindsTheFirstStoredEntryOrZero) {
 
 TEST(SparseMatrix, CompRowLookupOutsideReportsAndGoesOn) {
   CompRow_Mat_double R = small_row_matrix();
-  host::sim::set_echo_errors(true);
   ::testing::internal::CaptureStderr();
   const double v = R(3, 0);
   const double w = R(0, -1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  host::sim::set_echo_errors(false);
   EXPECT_EQ(v, 0.0);
   EXPECT_EQ(w, 0.0);
   EXPECT_NE(err.find("Array accessing exception -- out of bounds."), std::string::npos) << err;
@@ -164,18 +161,17 @@ TEST(SparseMatrixDeathTest, LookupAndSetOutsideTheStructureEndTheProcess) {
   CompRow_Mat_double R = small_row_matrix();
   CompCol_Mat_double C(R);
   Coord_Mat_double T(R);
-  const auto echo = [] { host::sim::set_echo_errors(true); };
-  EXPECT_EXIT((echo(), C(3, 0)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(C(3, 0), ::testing::ExitedWithCode(1),
               "Array accessing exception -- out of bounds");
-  EXPECT_EXIT((echo(), T(0, 4)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(T(0, 4), ::testing::ExitedWithCode(1),
               "Array accessing exception -- out of bounds");
-  EXPECT_EXIT((echo(), C.set(0, 1)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(C.set(0, 1), ::testing::ExitedWithCode(1),
               "Array element \\(0,1\\) not in sparse structure -- cannot assign");
-  EXPECT_EXIT((echo(), R.set(0, 1)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(R.set(0, 1), ::testing::ExitedWithCode(1),
               "Array element \\(0,1\\) not in sparse structure -- cannot assign");
-  EXPECT_EXIT((echo(), R.set(5, 9)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(R.set(5, 9), ::testing::ExitedWithCode(1),
               "Array element \\(5,9\\) not in sparse structure -- cannot assign");
-  EXPECT_EXIT((echo(), T.set(-1, 0)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(T.set(-1, 0), ::testing::ExitedWithCode(1),
               "Array element \\(-1, 0\\) not in sparse structure -- cannot assign");
 }
 

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "host/sim/host_sim.h"
 #include "sparse_fixtures.h"
 
 TEST(SparseProduct, AllClassesGiveTheHandValues) {
@@ -92,17 +91,16 @@ TEST(SparseProductDeathTest, MismatchedVectorEndsTheProcessWithTheClassMessage) 
   EXPECT_EQ(C.trans_mult(x3).size(), 2);
   EXPECT_EQ(R.trans_mult(x3).size(), 2);
   EXPECT_EQ(T.trans_mult(x3).size(), 2);
-  const auto echo = [] { host::sim::set_echo_errors(true); };
-  EXPECT_EXIT((echo(), C * x3), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(C * x3, ::testing::ExitedWithCode(1),
               "Error in CompCol Matvec -- incompatible dimensions");
-  EXPECT_EXIT((echo(), C.trans_mult(x2)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(C.trans_mult(x2), ::testing::ExitedWithCode(1),
               "Error in CompCol TransMatvec -- incompatible dimensions");
-  EXPECT_EXIT((echo(), R * x3), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(R * x3, ::testing::ExitedWithCode(1),
               "Error in CompCol Matvec -- incompatible dimensions");
-  EXPECT_EXIT((echo(), R.trans_mult(x2)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(R.trans_mult(x2), ::testing::ExitedWithCode(1),
               "Error in CompCol Matvec -- incompatible dimensions");
-  EXPECT_EXIT((echo(), T * x3), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(T * x3, ::testing::ExitedWithCode(1),
               "Error in Coord Matvec -- incompatible dimensions");
-  EXPECT_EXIT((echo(), T.trans_mult(x2)), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(T.trans_mult(x2), ::testing::ExitedWithCode(1),
               "Error in Coord trans_mult -- incompatible dimensions");
 }

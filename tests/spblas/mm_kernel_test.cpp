@@ -10,8 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "host/sim/host_sim.h"
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 #include "spblas/vantrablas.h"
 
 namespace {
@@ -350,7 +349,6 @@ TEST(MmKernelDeathTest, RefusedDescriptorEndsTheProcessEvenWithAlphaZero) {
     std::vector<double> c(3, 0.0);
     EXPECT_EXIT(
         {
-          host::sim::set_echo_errors(true);
           multiply(A, 0, 1, 0.0, x, 2, 1.0, c.data(), 3, descra);
         },
         ::testing::ExitedWithCode(1), "Must have general matrix")

@@ -1,7 +1,8 @@
 # The shared test-support library: sparse triplets and their conversions,
 # Matrix Market and Harwell-Boeing loading, fixed-seed generators, host
-# variables (vantra_test_support), and the dense LAPACK least-squares
-# references (vantra_test_lapack, defined only when LAPACK is found).
+# variables (vantra_test_support), child processes with captured streams
+# (vantra_test_child), and the dense LAPACK least-squares references
+# (vantra_test_lapack, defined only when LAPACK is found).
 #
 # Test and benchmark areas include this file before they use the targets:
 #   include(${CMAKE_SOURCE_DIR}/tests/support/test_support.cmake)
@@ -17,6 +18,11 @@ add_library(vantra_test_support STATIC
             ${VANTRA_TEST_SUPPORT_DIR}/generators.cpp)
 target_link_libraries(vantra_test_support PUBLIC vantramat vantramv vantrahost)
 set_target_properties(vantra_test_support PROPERTIES
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/support)
+
+# Child processes with captured streams (no library of ours needed).
+add_library(vantra_test_child STATIC ${VANTRA_TEST_SUPPORT_DIR}/child_process.cpp)
+set_target_properties(vantra_test_child PROPERTIES
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/support)
 
 find_package(LAPACK QUIET)

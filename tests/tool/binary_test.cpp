@@ -1,8 +1,7 @@
 // vantra-solve run as a child process: JSON lines for every method, exit
 // statuses, the commands' own messages, files in and out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/vantra_version.h"
 #include "json_check.h"
+#include "tests/support/child_process.h"
 #include "tools/vantra-solve/default_problem.h"
 #include "tools/vantra-solve/methods.h"
 #include "tools/vantra-solve/mm_reader.h"
@@ -21,18 +22,8 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Outcome = vantra_test::ChildOutcome;
+using vantra_test::ChildInput;
 
 class ToolBinary : public ::testing::Test {
  protected:
@@ -47,8 +38,6 @@ class ToolBinary : public ::testing::Test {
   }
   void TearDown() override {
     for (const std::string& f : files_) std::remove(f.c_str());
-    std::remove((dir_ + "/stdout").c_str());
-    std::remove((dir_ + "/stderr").c_str());
     rmdir(dir_.c_str());
   }
 
@@ -59,30 +48,11 @@ class ToolBinary : public ::testing::Test {
     return path;
   }
 
-  // Runs the tool with `args`; stdout and stderr go to files, so nothing blocks.
-  Outcome run(const std::vector<std::string>& args) {
-    const std::string out_path = dir_ + "/stdout", err_path = dir_ + "/stderr";
-    std::vector<std::string> argv_s = {VANTRA_SOLVE_EXE};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_s) argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-    Outcome o;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int fo = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int fe = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fo < 0 || fe < 0) _exit(127);
-      dup2(fo, 1);
-      dup2(fe, 2);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    int st = 0;
-    if (pid > 0 && waitpid(pid, &st, 0) == pid && WIFEXITED(st)) o.status = WEXITSTATUS(st);
-    o.out = slurp(out_path);
-    o.err = slurp(err_path);
-    return o;
+  // Runs the tool with `args`; standard input is /dev/null unless a pipe is given.
+  Outcome run(const std::vector<std::string>& args, const ChildInput& input = {}) {
+    std::vector<std::string> argv = {VANTRA_SOLVE_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vantra_test::run_child(argv, input);
   }
 
   static std::vector<json_check::Value> json_lines(const std::string& out) {
@@ -104,6 +74,115 @@ class ToolBinary : public ::testing::Test {
 };
 
 bool is_number(const json_check::Value& v) { return v.type == json_check::Value::Number; }
+
+std::string padded(const std::string& s, std::size_t width, bool right) {
+  if (s.size() >= width) return s;
+  return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
+}
+
+// A 3 x 2 Harwell-Boeing file, (0,0) = v0, (2,0) = v1, (1,1) = v2, without
+// right-hand sides.
+std::string hb_file(const std::string& title, const std::vector<std::string>& values) {
+  std::string s = padded(title, 72, false) + "KEY\n";
+  for (const char* c : {"3", "1", "1", "1", "0"}) s += padded(c, 14, true);
+  s += "\nRUA" + std::string(11, ' ');
+  for (const char* c : {"3", "2", "3", "0"}) s += padded(c, 14, true);
+  s += "\n" + padded("(8I10)", 16, false) + padded("(8I10)", 16, false) +
+       padded("(4E20.12)", 20, false) + padded("(4E20.12)", 20, false) + "\n";
+  for (const char* c : {"1", "3", "4"}) s += padded(c, 10, true);
+  s += "\n";
+  for (const char* c : {"1", "3", "2"}) s += padded(c, 10, true);
+  s += "\n";
+  for (const std::string& v : values) s += padded(v, 20, true);
+  return s + "\n";
+}
+
+const char kSmallMatrix[] =
+    "%%MatrixMarket matrix coordinate real general\n3 2 4\n1 1 1\n2 1 1\n2 2 1\n3 2 1\n";
+std::string mm_with_value(const std::string& v) {
+  return "%%MatrixMarket matrix coordinate real general\n% one bad value\n2 1 2\n1 1 1\n2 1 " +
+         v + "\n";
+}
+
+// Standard input, paths, output checks and malformed numbers: each input
+// gives its exit status and a message on the stream that carries it.
+TEST_F(ToolBinary, UnixInputsAndPathsGiveTheirStatusAndMessage) {
+  const std::string a = file("a.mtx", kSmallMatrix);
+  const std::string b = file("b.mtx", "%%MatrixMarket matrix array real general\n3 1\n1\n0\n1\n");
+  const std::string hb_bad =
+      file("bad.rua", hb_file("bad values", {"1.0E+00", "0.1000:0000E+01", "3.0"}));
+  const std::string hb_good =
+      file("good.rua", hb_file("1UNSYMMETRIC TEST MATRIX", {"1.0E+00", "2.0E+00", "3.0E+00"}));
+  const std::string big =
+      file("big.mtx", "%%MatrixMarket matrix array real general\n46340 46340\n1.5\n");
+  const std::string big_sym =
+      file("bigsym.mtx", "%%MatrixMarket matrix array real symmetric\n46340 46340\n1.5\n");
+  const ChildInput none;
+  const ChildInput matrix_pipe{true, kSmallMatrix};
+  const ChildInput rhs_pipe{true, "%%MatrixMarket matrix array real general\n3 1\n1\n0\n1\n"};
+  struct Case {
+    std::vector<std::string> args;
+    ChildInput input;
+    int status;
+    bool on_stdout;
+    std::string fragment;
+  };
+  const std::string one = "--method=nrsorgmresba";
+  std::vector<Case> cases = {
+      {{"--version"}, none, 0, true, std::string("vantra-solve ") + VANTRA_VERSION + "\n"},
+      {{one}, matrix_pipe, 0, true, "problem: standard input"},
+      {{one, "-"}, matrix_pipe, 0, true, "problem: standard input"},
+      {{one, "/dev/stdin"}, matrix_pipe, 0, true, "problem: /dev/stdin"},  // a pipe by its path
+      {{one, a, "-"}, rhs_pipe, 0, true, "b: file"},
+      {{one, "-", "-"}, matrix_pipe, 2, false, "only one of MATRIX and RHS"},
+      {{one, "-"}, ChildInput{true, ""}, 2, false, "<stdin>:1: empty file"},
+      {{one}, ChildInput{true, mm_with_value("1e999")}, 2, false,
+       "<stdin>:5: '1e999' is too large for a double"},
+      {{one, dir_}, none, 2, false, dir_ + ": is a directory"},
+      {{one, a, dir_}, none, 2, false, dir_ + ": is a directory"},
+      {{one, "--x", dir_, a}, none, 2, false, dir_ + ": is a directory, cannot write"},
+      {{one, "--x", dir_ + "/no/x.mtx", a}, none, 2, false,
+       "folder " + dir_ + "/no does not exist"},
+      {{"--x", dir_ + "/no/x.mtx", a}, none, 2, false, dir_ + "/no/x_gmresba.mtx: cannot write"},
+      {{one, file("nan.mtx", mm_with_value("nan"))}, none, 2, false,
+       "nan.mtx:5: 'nan' is not a finite decimal number"},
+      {{one, file("inf.mtx", mm_with_value("-inf"))}, none, 2, false,
+       "inf.mtx:5: '-inf' is not a finite decimal number"},
+      {{one, file("hex.mtx", mm_with_value("0x1p3"))}, none, 2, false,
+       "hex.mtx:5: '0x1p3' is not a finite decimal number"},
+      {{one, file("huge.mtx", mm_with_value("1e999"))}, none, 2, false,
+       "huge.mtx:5: '1e999' is too large for a double"},
+      {{one, big}, none, 2, false, "big.mtx:4: end of file after 1 of 2147395600 entries"},
+      {{one, a, big_sym}, none, 2, false,
+       "bigsym.mtx:4: end of file after 1 of 1073720970 entries"},
+  };
+  if (&read_hb_problem != nullptr) {
+    cases.push_back({{one, hb_bad}, none, 2, false, hb_bad + ": Error: Field ("});
+    cases.push_back({{one, hb_good}, none, 0, true,
+                     "problem: " + hb_good + ": UNSYMMETRIC TEST MATRIX [KEY]"});
+  }
+  if (geteuid() != 0) {  // permissions do not hold for root
+    const std::string locked = file("locked.mtx", kSmallMatrix);
+    chmod(locked.c_str(), 0);
+    cases.push_back({{one, locked}, none, 2, false, locked + ": cannot open file for reading: "});
+  }
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    const Outcome o = run(c.args, c.input);
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    EXPECT_NE((c.on_stdout ? o.out : o.err).find(c.fragment), std::string::npos)
+        << "stdout: " << o.out << "\nstderr: " << o.err;
+    if (c.status == 2) {
+      EXPECT_EQ(o.err.rfind("vantra-solve: ", 0), 0u) << o.err;
+      EXPECT_EQ(o.out, "") << "nothing is solved after a refusal";
+    }
+    // Memory follows the file, not the sizes it declares (1 GiB is far above
+    // what any of these inputs needs and far below 16 GiB).
+    EXPECT_LT(o.max_rss_kb, 1L << 20);
+  }
+}
 
 TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
   const Outcome o = run({"--json", "--maxit", "60"});

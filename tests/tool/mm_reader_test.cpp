@@ -153,7 +153,7 @@ TEST(MatrixMarketReader, RejectsMalformedFilesNamingTheLine) {
       {"column zero", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 0 1\n",
        "t:3: column 0 outside 1..2"},
       {"value not a number", "%%MatrixMarket matrix coordinate real general\n2 2 1\n1 1 1.5x\n",
-       "t:3: '1.5x' is not a number"},
+       "t:3: '1.5x' is not a finite decimal number"},
       {"integer with fraction",
        "%%MatrixMarket matrix coordinate integer general\n2 2 1\n1 1 1.5\n",
        "t:3: '1.5' is not an integer"},
@@ -204,7 +204,66 @@ TEST(MatrixMarketReader, UnreadableFileIsReported) {
   Problem p;
   std::string error;
   EXPECT_FALSE(read_mm_matrix_file("/nonexistent/dir/a.mtx", p, error));
-  EXPECT_EQ(error, "/nonexistent/dir/a.mtx: cannot open file for reading");
+  EXPECT_EQ(error,
+            "/nonexistent/dir/a.mtx: cannot open file for reading: No such file or directory");
+}
+
+// Values a double cannot hold, or that are not written in decimal, are
+// refused in every field and format; the smallest magnitudes round to zero.
+TEST(MatrixMarketReader, RefusesNonFiniteOverflowingAndNonDecimalValues) {
+  struct Case {
+    const char* value;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"nan", "is not a finite decimal number"},   {"NaN", "is not a finite decimal number"},
+      {"inf", "is not a finite decimal number"},   {"-Infinity", "is not a finite decimal number"},
+      {"0x10", "is not a finite decimal number"},  {"0x1p3", "is not a finite decimal number"},
+      {"1e999", "is too large for a double"},      {"-1.8e308", "is too large for a double"},
+      {"1e", "is not a finite decimal number"},    {".", "is not a finite decimal number"},
+      {"1.5.2", "is not a finite decimal number"}, {"1,5", "is not a finite decimal number"},
+      {"+-1", "is not a finite decimal number"},   {"1e+", "is not a finite decimal number"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = std::string("'") + c.value + "' " + c.reason;
+    {
+      std::istringstream in(std::string("%%MatrixMarket matrix coordinate real general\n2 2 1\n"
+                                        "1 1 ") +
+                            c.value + "\n");
+      Problem p;
+      std::string error;
+      EXPECT_FALSE(read_mm_matrix(in, "a", p, error)) << c.value;
+      EXPECT_EQ(error, "a:3: " + expected);
+    }
+    {
+      std::istringstream in(std::string("%%MatrixMarket matrix array real general\n2 1\n1\n") +
+                            c.value + "\n");
+      DenseMatrix d;
+      std::string error;
+      EXPECT_FALSE(read_mm_dense(in, "b", d, error)) << c.value;
+      EXPECT_EQ(error, "b:4: " + expected);
+    }
+  }
+  std::istringstream in("%%MatrixMarket matrix array real general\n3 1\n1e-400\n-.5\n+2.E1\n");
+  DenseMatrix d;
+  std::string error;
+  ASSERT_TRUE(read_mm_dense(in, "b", d, error)) << error;
+  EXPECT_EQ(d.values, (std::vector<double>{0.0, -0.5, 20.0}));
+}
+
+// A dense header claims far more values than the file holds: the shortfall is
+// found before the block is allocated (the symmetric form once allocated
+// 16 GiB here).
+TEST(MatrixMarketReader, DenseSizeIsCheckedAgainstTheValuesPresent) {
+  for (const char* symmetry : {"general", "symmetric"}) {
+    std::istringstream in(std::string("%%MatrixMarket matrix array real ") + symmetry +
+                          "\n46340 46340\n1.5\n");
+    DenseMatrix d;
+    std::string error;
+    EXPECT_FALSE(read_mm_dense(in, "b", d, error));
+    EXPECT_EQ(error.rfind("b:4: end of file after 1 of ", 0), 0u) << error;
+    EXPECT_LT(d.values.capacity(), std::size_t(1) << 21) << symmetry;
+  }
 }
 
 // Every Matrix Market file of the corpus, with its shape and stored count.

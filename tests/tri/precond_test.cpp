@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "host/sim/host_sim.h"
 #include "mv/mv_vector_double.h"
 #include "sparse/compcol_double.h"
 #include "sparse/comprow_double.h"
@@ -165,13 +164,11 @@ TEST_P(DiagPreconditionerFails, ReportsTheElementAndEndsTheProcess) {
   const DiagFailure& f = GetParam();
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         DiagPreconditioner_double p(to_comprow(f.matrix));
       },
       ::testing::ExitedWithCode(1), f.message);
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         DiagPreconditioner_double p(to_compcol(f.matrix));
       },
       ::testing::ExitedWithCode(1), f.message);
@@ -197,7 +194,6 @@ TEST(DiagPreconditionerFailsOn, AStoredZeroDiagonal) {
   const CompRow_Mat_double a(2, 2, 2, val.data(), ptr.data(), ind.data());
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         DiagPreconditioner_double p(a);
       },
       ::testing::ExitedWithCode(1), "Zero detected in element 1\n");
@@ -249,7 +245,6 @@ TEST(ICPreconditionerFails, OnAMissingDiagonal) {
   const Dense a{3, 3, {1, 0, 1, 0, 0, 1, 1, 1, 2}};  // a_11 not stored
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         ICPreconditioner_double p(to_compcol(a));
       },
       ::testing::ExitedWithCode(1), "IC Preconditioner: diagonal not found! 1\n");
@@ -326,19 +321,16 @@ TEST(ILUPreconditionerFails, OnANonSquareMatrix) {
   const char* msg = "ILU Preconditioner: matrix must be square\\.\n";
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         CompCol_ILUPreconditioner_double p(to_compcol(a));
       },
       ::testing::ExitedWithCode(1), msg);
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         CompRow_ILUPreconditioner_double p(to_comprow(a));
       },
       ::testing::ExitedWithCode(1), msg);
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         ICPreconditioner_double p(to_compcol(a));
       },
       ::testing::ExitedWithCode(1), msg);
@@ -349,7 +341,6 @@ TEST(ILUPreconditionerFails, OnAVectorOfTheWrongLength) {
   const CompRow_ILUPreconditioner_double p(to_comprow(a));
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         p.solve(vec({1.0, 2.0, 3.0}));
       },
       ::testing::ExitedWithCode(1), "vector of 3 elements for order 2");

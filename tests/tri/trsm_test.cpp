@@ -7,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "host/sim/host_sim.h"
 #include "spblas/vantrablas.h"
 
 namespace {
@@ -150,7 +149,6 @@ TEST_P(KernelRefuses, EndsTheProcessWithTheFirstFailingCheck) {
   for (Kernel k : {&dcscsm_, &dcsrsm_}) {
     EXPECT_EXIT(
         {
-          host::sim::set_echo_errors(true);
           run(k, c, s, b);
         },
         ::testing::ExitedWithCode(1), bc.message);
@@ -167,7 +165,6 @@ TEST(KernelRefuses, SinglePrecisionChecksTheSameWay) {
   float c[2] = {0.0f, 0.0f};
   EXPECT_EXIT(
       {
-        host::sim::set_echo_errors(true);
         scsrsm_(&transa, &m, &n, &unitd, nullptr, &alpha, descra, val, ind, ptr, b, &m, &beta,
                 c + 1, &m, nullptr, &lw);
       },

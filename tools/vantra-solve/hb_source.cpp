@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/vantra_fatal.h"
 #include "sparse/iohb.h"
 #include "sparse/iohb_arrays.h"
-#include "spblas/vantra_fatal.h"
 #include "tools/vantra-solve/problem.h"
 
 namespace {
@@ -47,10 +47,22 @@ std::string reader_message() {
   return out;
 }
 
-std::string trimmed(const char* s) {
-  std::string out = s;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+std::string trimmed(const std::string& s) {
+  std::size_t first = 0, last = s.size();
+  while (first < last && s[first] == ' ') ++first;
+  while (last > first && s[last - 1] == ' ') --last;
+  return s.substr(first, last - first);
+}
+
+// Titles written by Fortran programs often begin with a carriage-control
+// character: '1' (new page), '0' (double space) or '+' (overprint), directly
+// followed by the text. It is dropped when a letter follows it, so that a
+// title that opens with a number ("100 x 100 ...") keeps it.
+std::string without_carriage_control(const std::string& title) {
+  if (title.size() >= 2 && (title[0] == '1' || title[0] == '0' || title[0] == '+') &&
+      std::isalpha(static_cast<unsigned char>(title[1])))
+    return title.substr(1);
+  return title;
 }
 
 struct FileCloser {
@@ -123,7 +135,7 @@ bool read_hb_problem(const std::string& path, Problem& out, std::string& error) 
       vantra::readHB_rhs_values(path.c_str(), 0, p.b);
       p.b_from_file = true;
     }
-    const std::string t = trimmed(title), k = trimmed(key);
+    const std::string t = trimmed(without_carriage_control(title)), k = trimmed(key);
     p.title = k.empty() ? t : t + " [" + k + "]";
     out = std::move(p);
     return true;

@@ -1,6 +1,7 @@
 // vantra-solve: solves a sparse least-squares problem with the vantra commands,
 // called through the gateway on the in-process host, and reports the runs.
 #include <cstdio>
+#include <ios>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tools/vantra-solve/mm_reader.h"
 #include "tools/vantra-solve/mm_writer.h"
 #include "tools/vantra-solve/options.h"
+#include "tools/vantra-solve/paths.h"
 #include "tools/vantra-solve/report.h"
 #include "tools/vantra-solve/run.h"
 #include "tools/vantra-solve/solve_input.h"
@@ -33,6 +35,23 @@ int run(const std::vector<std::string>& args) {
     std::fputs(usage_text().c_str(), stdout);
     return 0;
   }
+  if (opt.version) {
+    std::fputs(version_text().c_str(), stdout);
+    return 0;
+  }
+  if (opt.matrix_path.empty() && stdin_is_pipe()) opt.matrix_path = kStdinArg;
+  if (opt.matrix_path == kStdinArg && opt.rhs_path == kStdinArg)
+    return usage_error("standard input can hold only one of MATRIX and RHS");
+
+  // Every output path is checked before anything is read or solved.
+  const std::vector<const Method*> chosen = selected_methods(opt);
+  if (!opt.x_file.empty()) {
+    for (const Method* m : chosen) {
+      const std::string path =
+          chosen.size() == 1 ? opt.x_file : per_method_path(opt.x_file, m->name);
+      if (!check_output_path(path, error)) return usage_error(error);
+    }
+  }
 
   Problem problem;
   if (opt.matrix_path.empty()) {
@@ -45,7 +64,6 @@ int run(const std::vector<std::string>& args) {
     return usage_error(error);
   const SolveInput input = make_solve_input(problem, opt.rhs_path.empty() ? nullptr : &rhs);
 
-  const std::vector<const Method*> chosen = selected_methods(opt);
   if (!opt.json) {
     std::printf("problem: %s\nb: %s\n", problem.title.c_str(), input.b_source.c_str());
     std::printf("%s\n", table_header().c_str());
@@ -76,6 +94,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);  // standard input is read only through std::cin
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     return run(args);

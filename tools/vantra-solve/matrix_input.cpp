@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tools/vantra-solve/mm_reader.h"
+#include "tools/vantra-solve/paths.h"
 
 namespace vantra_solve {
 namespace {
@@ -60,19 +61,21 @@ bool looks_like_hb(const std::string& path) {
 }
 
 bool load_matrix(const std::string& path, Problem& out, std::string& error) {
-  {
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-      error = path + ": cannot open file for reading";
-      return false;
-    }
+  out = Problem();
+  // Standard input is read once, as Matrix Market.
+  if (path == kStdinArg) {
+    if (!read_mm_matrix_file(path, out, error)) return false;
+    out.title = "standard input";
+    return true;
   }
-  if (looks_like_hb(path)) {
+  if (!check_input_path(path, error)) return false;
+  // Only a regular file can be probed for its format and read again; a pipe
+  // is read once, as Matrix Market.
+  if (is_regular_file(path) && looks_like_hb(path)) {
     if (&read_hb_problem == nullptr) {
       error = path + ": Harwell-Boeing input is not available in this build";
       return false;
     }
-    out = Problem();
     if (!read_hb_problem(path, out, error)) {
       if (error.empty()) error = "cannot read the Harwell-Boeing file";
       if (error.find(path) == std::string::npos) error = path + ": " + error;
@@ -82,10 +85,9 @@ bool load_matrix(const std::string& path, Problem& out, std::string& error) {
       error = path + ": " + error;
       return false;
     }
-    if (out.title.empty()) out.title = path;
+    out.title = out.title.empty() ? path : path + ": " + out.title;
     return true;
   }
-  out = Problem();
   if (!read_mm_matrix_file(path, out, error)) return false;
   out.title = path;
   return true;

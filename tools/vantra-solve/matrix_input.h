@@ -14,7 +14,9 @@ namespace vantra_solve {
 // type code in columns 1-3 of the third line.
 bool looks_like_hb(const std::string& path);
 
-// Reads A (and b, for a Harwell-Boeing file with a right-hand side).
+// Reads A (and b, for a Harwell-Boeing file with a right-hand side); "-"
+// reads Matrix Market from standard input. The title names the file (and, for
+// Harwell-Boeing, the file's own title and key).
 bool load_matrix(const std::string& path, Problem& out, std::string& error);
 
 }  // namespace vantra_solve

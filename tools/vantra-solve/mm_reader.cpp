@@ -5,9 +5,13 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string_view>
+
+#include "tools/vantra-solve/paths.h"
 
 namespace vantra_solve {
 namespace {
@@ -64,12 +68,41 @@ bool parse_integer(std::string_view t, long long& value) {
   return errno == 0 && end == s.c_str() + s.size();
 }
 
-bool parse_real(std::string_view t, double& value) {
-  if (t.empty() || t.size() > 400) return false;
+// A decimal number: [+-] digits [. digits] [(e|E) [+-] digits], with digits
+// on at least one side of the point. Hexadecimal forms, inf and nan are not.
+bool is_decimal(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    std::size_t n = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++n;
+    return n;
+  };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == t.size();
+}
+
+// A finite double written in decimal. Values too small for a double round
+// to zero as usual; values too large are refused with their own reason.
+enum class RealParse { Ok, NotDecimal, Overflow };
+RealParse parse_real(std::string_view t, double& value) {
+  if (t.size() > 400 || !is_decimal(t)) return RealParse::NotDecimal;
   std::string s(t);
   char* end = nullptr;
   value = std::strtod(s.c_str(), &end);
-  return end == s.c_str() + s.size();
+  if (end != s.c_str() + s.size()) return RealParse::NotDecimal;
+  if (!std::isfinite(value)) return RealParse::Overflow;
+  return RealParse::Ok;
 }
 
 // Reads lines, counting them; skips comments and blank lines on request.
@@ -207,11 +240,12 @@ class Reader {
           return fail(at, "entry above the diagonal in a file with symmetric storage");
         if (h.symmetry == Symmetry::Skew && i == j)
           return fail(at, "diagonal entry in a skew-symmetric file");
-        if (want == 3 && !value(h, t[2], v))
-          return fail(at, "'" + std::string(t[2]) + "' is not " + what(h));
+        std::string why;
+        if (want == 3 && !value(h, t[2], v, why)) return fail(at, why);
       } else {
         if (t.size() != 1) return fail(at, "array entry must be a single value");
-        if (!value(h, t[0], v)) return fail(at, "'" + std::string(t[0]) + "' is not " + what(h));
+        std::string why;
+        if (!value(h, t[0], v, why)) return fail(at, why);
         i = ai;
         j = aj;
         // Column-major; symmetric storage keeps the lower triangle only.
@@ -233,17 +267,29 @@ class Reader {
   }
 
  private:
-  static const char* what(const Header& h) {
-    return h.field == Field::Integer ? "an integer" : "a number";
-  }
-  static bool value(const Header& h, std::string_view t, double& v) {
+  // Reads one value; on failure says why in `why`.
+  static bool value(const Header& h, std::string_view t, double& v, std::string& why) {
+    const std::string quoted = "'" + std::string(t) + "'";
     if (h.field == Field::Integer) {
       long long k = 0;
-      if (!parse_integer(t, k)) return false;
+      if (!parse_integer(t, k)) {
+        why = quoted + " is not an integer";
+        return false;
+      }
       v = static_cast<double>(k);
       return true;
     }
-    return parse_real(t, v);
+    switch (parse_real(t, v)) {
+      case RealParse::Ok:
+        return true;
+      case RealParse::Overflow:
+        why = quoted + " is too large for a double";
+        return false;
+      case RealParse::NotDecimal:
+        break;
+    }
+    why = quoted + " is not a finite decimal number";
+    return false;
   }
 
   LineReader lines_;
@@ -311,24 +357,41 @@ bool read_mm_dense(std::istream& in, const std::string& name, DenseMatrix& out,
   out.rows = static_cast<int>(h.rows);
   out.cols = static_cast<int>(h.cols);
   out.values.clear();
-  if (h.format == Format::Coordinate || h.symmetry != Symmetry::General) {
-    out.values.assign(static_cast<std::size_t>(size), 0.0);
-    return reader.entries(h, [&](int i, int j, double v) {
-      out.values[static_cast<std::size_t>(j) * static_cast<std::size_t>(out.rows) + i] += v;
-    });
+  if (h.format == Format::Array && h.symmetry == Symmetry::General) {
+    // The values arrive in storage order; storage grows with the file.
+    out.values.reserve(static_cast<std::size_t>(size < (1LL << 20) ? size : (1LL << 20)));
+    return reader.entries(h, [&](int, int, double v) { out.values.push_back(v); });
   }
-  // General array: the values arrive in storage order; grow with the file.
-  out.values.reserve(static_cast<std::size_t>(size < (1LL << 20) ? size : (1LL << 20)));
-  return reader.entries(h, [&](int, int, double v) { out.values.push_back(v); });
+  // Coordinate or symmetric storage: the entries are gathered first, so the
+  // dense block is allocated only once the file has shown that it holds every
+  // entry it declares.
+  std::vector<long long> where;
+  std::vector<double> what;
+  const long long reserve = h.entries < (1LL << 20) ? h.entries : (1LL << 20);
+  where.reserve(static_cast<std::size_t>(reserve));
+  what.reserve(static_cast<std::size_t>(reserve));
+  if (!reader.entries(h, [&](int i, int j, double v) {
+        where.push_back(static_cast<long long>(j) * h.rows + i);
+        what.push_back(v);
+      }))
+    return false;
+  out.values.assign(static_cast<std::size_t>(size), 0.0);
+  for (std::size_t k = 0; k < where.size(); ++k)
+    out.values[static_cast<std::size_t>(where[k])] += what[k];
+  return true;
 }
 
 bool read_mm_matrix_file(const std::string& path, Problem& out, std::string& error) {
+  if (path == kStdinArg) return read_mm_matrix(std::cin, kStdinName, out, error);
+  if (!check_input_path(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return open_failed(path, error);
   return read_mm_matrix(in, path, out, error);
 }
 
 bool read_mm_dense_file(const std::string& path, DenseMatrix& out, std::string& error) {
+  if (path == kStdinArg) return read_mm_dense(std::cin, kStdinName, out, error);
+  if (!check_input_path(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return open_failed(path, error);
   return read_mm_dense(in, path, out, error);

@@ -19,8 +19,11 @@ struct DenseMatrix {
 };
 
 // Reads a matrix into out.m, out.n and the triplets (b is left alone). Array
-// files are accepted too: their nonzero values become the triplets. On failure
+// files are accepted too: their nonzero values become the triplets. Values
+// must be finite decimal numbers (no hexadecimal, inf or nan). On failure
 // returns false with "<name>:<line>: <reason>" in `error`.
+// The _file forms read standard input for the path "-" (named <stdin> in
+// messages) and check the path first (see paths.h).
 bool read_mm_matrix(std::istream& in, const std::string& name, Problem& out, std::string& error);
 bool read_mm_matrix_file(const std::string& path, Problem& out, std::string& error);
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "common/vantra_version.h"
 #include "tools/vantra-solve/default_problem.h"
 
 namespace vantra_solve {
@@ -52,6 +53,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
     }
     if (a == "--history") {
       out.history = true;
+      continue;
+    }
+    if (a == "--version") {
+      out.version = true;
       continue;
     }
     if (a == "--json") {
@@ -144,10 +149,13 @@ std::string usage_text() {
   s += "           symmetric or skew-symmetric; repeated entries are summed) or a\n";
   s +=
       "           Harwell-Boeing file (.rra, .rua, .rsa, .psa, ...; when this build reads them).\n";
-  s += "           Without MATRIX: the embedded problem, a ";
+  s += "           '-' reads Matrix Market from standard input, as does no MATRIX when\n";
+  s += "           standard input is a pipe. Otherwise, without MATRIX: the embedded\n";
+  s += "           problem, a ";
   s += default_problem_description();
   s += ".\n";
-  s += "  RHS      b as a Matrix Market array or coordinate file. Without RHS: the\n";
+  s += "  RHS      b as a Matrix Market array or coordinate file ('-': standard input,\n";
+  s += "           when MATRIX is a file). Without RHS: the\n";
   s += "           Harwell-Boeing file's first right-hand side if it has one, else\n";
   s += "           b = A*(1,...,1)' + delta with delta_i = 0.001*((7919*i mod 13) - 6),\n";
   s += "           i = 0..m-1, which makes a tall problem inconsistent.\n";
@@ -173,6 +181,7 @@ std::string usage_text() {
   s += "                 name before its extension, x.mtx -> x_gmresba.mtx)\n";
   s += "  --json         one JSON object per method per line instead of the table\n";
   s += "  --history      with --json: the solver's measure at every iteration\n";
+  s += "  --version      the program's version\n";
   s += "  -h, --help     this text\n";
   s += "\n";
   s += "JSON fields: method, available, m, n, nnz, iterations, residual (result 3; for\n";
@@ -182,8 +191,11 @@ std::string usage_text() {
   s += "({code, message} or null). Numbers that are not finite are written as null.\n";
   s += "\n";
   s += "exit status: 0 success (also when a solver did not converge), 1 a command reported an\n";
-  s += "error or the one method asked for is not built, 2 bad options or unreadable files.\n";
+  s += "error or the one method asked for is not built, 2 bad options, unreadable or malformed\n";
+  s += "input files, or an --x path that cannot be written (checked before any solve).\n";
   return s;
 }
+
+std::string version_text() { return std::string("vantra-solve ") + VANTRA_VERSION + "\n"; }
 
 }  // namespace vantra_solve

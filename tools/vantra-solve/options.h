@@ -1,5 +1,6 @@
 // Command line of vantra-solve:
 //   vantra-solve [options] [MATRIX [RHS]]
+//   vantra-solve --version | --help
 #ifndef VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
 #define VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
 
@@ -26,7 +27,10 @@ struct Options {
   bool json = false;
   bool history = false;  // --history: the solver's measure per iteration in the JSON
   bool help = false;
-  std::string matrix_path;  // empty: the embedded problem
+  bool version = false;
+  // Empty: standard input when it is a pipe, else the embedded problem;
+  // "-": standard input.
+  std::string matrix_path;
   std::string rhs_path;     // empty: from the matrix file, or b = A 1 + delta
 };
 
@@ -39,6 +43,8 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
 std::vector<const Method*> selected_methods(const Options& o);
 
 std::string usage_text();
+// "vantra-solve VERSION".
+std::string version_text();
 
 }  // namespace vantra_solve
 

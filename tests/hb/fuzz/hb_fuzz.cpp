@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "spblas/vantra_fatal.h"
+#include "common/vantra_fatal.h"
 #include "sparse/iohb.h"
 #include "sparse/iohb_mat.h"
 
