@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "host/var_kind.h"
+
 namespace host {
 
 // Error record of an argument-interface call; iErr == 0 means success.
@@ -58,6 +60,8 @@ SciErr getVarAddressFromPosition(void* pvCtx, int iVar, int** piAddress);
 int isSparseType(void* pvCtx, int* piAddress);
 int isDoubleType(void* pvCtx, int* piAddress);
 int isVarComplex(void* pvCtx, int* piAddress);
+// The variable's kind, for messages that say what was given.
+VarKind getVarKind(void* pvCtx, int* piAddress);
 // Real sparse matrix, row-wise: row counts (m), 1-based column positions and
 // values (nnz). The arrays are the variable's own storage.
 SciErr getSparseMatrix(void* pvCtx, int* piAddress, int* piRows, int* piCols, int* piNbItem,

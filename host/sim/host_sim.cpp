@@ -238,6 +238,21 @@ int isVarComplex(void*, int* piAddress) {
   return v != nullptr && (v->kind == sim::Kind::ComplexSparse || v->kind == sim::Kind::ComplexDense);
 }
 
+VarKind getVarKind(void*, int* piAddress) {
+  const sim::Variable* v = sim::at_address(piAddress);
+  if (v == nullptr) return VarKind::Other;
+  switch (v->kind) {
+    case sim::Kind::Empty:
+    case sim::Kind::RealDense: return VarKind::RealMatrix;
+    case sim::Kind::ComplexDense: return VarKind::ComplexMatrix;
+    case sim::Kind::RealSparse: return VarKind::RealSparse;
+    case sim::Kind::ComplexSparse: return VarKind::ComplexSparse;
+    case sim::Kind::BoolSparse: return VarKind::BooleanSparse;
+    case sim::Kind::String: return VarKind::String;
+  }
+  return VarKind::Other;
+}
+
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   sim::Variable* v = sim::at_address(piAddress);
