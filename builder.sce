@@ -18,6 +18,11 @@ function vantra_build_toolbox()
     if ~isfile(build + "/lib/libvantra_scilab.so") then
         error(msprintf("vantra: the build did not produce the Scilab module %s (are Scilab''s development headers, package scilab-include, installed?)\n", build + "/lib/libvantra_scilab.so"));
     end
+    if isfile(build + "/jar/scilab_en_US_help.jar") then
+        mprintf("vantra: help built: %s/jar/scilab_en_US_help.jar, %s/doc/html/index.html\n", build, build);
+    else
+        mprintf("vantra: help not built (it needs Debian''s full scilab package; without a display, also xvfb)\n");
+    end
     mprintf("vantra: built; exec(""%sloader.sce"", -1) loads the toolbox.\n", root);
 endfunction
 

@@ -61,10 +61,21 @@ if(TARGET vantra-solve)
   install(TARGETS vantra-solve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# The Scilab toolbox: <prefix>/share/vantra/{loader.sce, etc/, demos/, lib/, locales/}
+# The Scilab toolbox: <prefix>/share/vantra/{loader.sce, etc/, demos/, lib/, locales/,
+# macros/, jar/, help/}, the layout of the toolbox archive (scripts/toolbox_archive.sh).
 set(VANTRA_TOOLBOX_DIR ${CMAKE_INSTALL_DATADIR}/vantra)
-install(FILES ${CMAKE_SOURCE_DIR}/loader.sce ${CMAKE_SOURCE_DIR}/DESCRIPTION DESTINATION ${VANTRA_TOOLBOX_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/loader.sce ${CMAKE_SOURCE_DIR}/DESCRIPTION ${CMAKE_SOURCE_DIR}/LICENSE
+              ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION ${VANTRA_TOOLBOX_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/etc ${CMAKE_SOURCE_DIR}/demos DESTINATION ${VANTRA_TOOLBOX_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/en_US DESTINATION ${VANTRA_TOOLBOX_DIR}/help
+        FILES_MATCHING PATTERN "*.xml")
+if(TARGET vantra_macros)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/macros/ DESTINATION ${VANTRA_TOOLBOX_DIR}/macros
+          FILES_MATCHING PATTERN "lib" PATTERN "*.bin" PATTERN "*.sci" PATTERN "CMakeFiles" EXCLUDE)
+endif()
+if(TARGET vantra_help)
+  install(FILES ${CMAKE_BINARY_DIR}/jar/scilab_en_US_help.jar DESTINATION ${VANTRA_TOOLBOX_DIR}/jar)
+endif()
 if(TARGET vantra_scilab)
   install(TARGETS vantra_scilab LIBRARY DESTINATION ${VANTRA_TOOLBOX_DIR}/lib)
 endif()

@@ -7,10 +7,15 @@
 // inconsistent right-hand side. Set VANTRA_DEMO_MATRIX to a Harwell-Boeing
 // file to solve that matrix instead (b = A*ones + a perturbation).
 function vantra_demo_all_commands()
-    file = getenv("VANTRA_DEMO_MATRIX", "");
-    if file <> "" then
-        A = ReadHBSparse(file);
-        mprintf("matrix: %s\n", file);
+    // Not named "file": ReadHBSparse calls Scilab's file() function, which a
+    // variable of that name would hide.
+    matrix_path = getenv("VANTRA_DEMO_MATRIX", "");
+    if matrix_path <> "" then
+        if ~isfile(matrix_path) then
+            error(msprintf("vantra demo: VANTRA_DEMO_MATRIX names no file: %s\n", matrix_path));
+        end
+        A = ReadHBSparse(matrix_path);
+        mprintf("matrix: %s\n", matrix_path);
     else
         rand("seed", 11);
         m = 4000; n = 800;

@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "common/vantra_i18n.h"
 #include "gateway/vantragate.h"
 #include "host/host_api.h"
+#include "host/message_format.h"
 
 using host::SciErr;
 
@@ -28,6 +30,17 @@ bool address_and_dims(int pos, int** addr, int* rows, int* cols) {
   return !api_failed(err);
 }
 
+// Refuses an argument of the wrong type: the command's own sentence `own`
+// (placeholders: name, position), then Scilab's usual form naming what is
+// expected and what was given.
+void refuse_type(char* fname, int pos, int* addr, const char* own, const char* expected) {
+  std::string msg = host::format_string(own, fname, pos);
+  msg += host::format_string(_("%s: Wrong type for input argument #%d: %s expected, %s given.\n"),
+                             fname, pos, expected,
+                             host::var_kind_description(host::getVarKind(host::pvApiCtx, addr)));
+  host::Scierror(204, "%s", msg.c_str());
+}
+
 // Common part of the optional readers: 1 = value read into *value, 2 = default
 // selected, 0 = failure. `blank` chooses the message variant of the reader.
 int read_optional_scalar(char* fname, int pos, int rhs, bool integral, double* value) {
@@ -37,10 +50,10 @@ int read_optional_scalar(char* fname, int pos, int rhs, bool integral, double* v
   if (!address_and_dims(pos, &addr, &rows, &cols)) return 0;
   if (rows == 0) return 2;
   if (!host::isDoubleType(host::pvApiCtx, addr)) {
-    if (integral)
-      host::Scierror(204, _("%s: input %d must be a dense matrix of double\n"), fname, pos);
-    else
-      host::Scierror(204, _("%s: input %d must be a dense matrix of double \n"), fname, pos);
+    refuse_type(fname, pos, addr,
+                integral ? _("%s: input %d must be a dense matrix of double\n")
+                         : _("%s: input %d must be a dense matrix of double \n"),
+                integral ? _("A real integral scalar") : _("A real scalar"));
     return 0;
   }
   if (rows != 1 || cols != 1) {
@@ -62,7 +75,8 @@ int vantra_getmatrix(char* fname, int pos, int* m, int* n, int* nnz, int** rowCo
   SciErr err = host::getVarAddressFromPosition(host::pvApiCtx, pos, &addr);
   if (api_failed(err)) return 0;
   if (!host::isSparseType(host::pvApiCtx, addr)) {
-    host::Scierror(204, _("%s: input %d must be a sparse matrix \n"), fname, pos);
+    refuse_type(fname, pos, addr, _("%s: input %d must be a sparse matrix \n"),
+                _("A real sparse matrix"));
     return 0;
   }
   err = host::getSparseMatrix(host::pvApiCtx, addr, m, n, nnz, rowCounts, colIndices, values);
@@ -85,7 +99,8 @@ int vantra_getvector(char* fname, int pos, int expectedRows, int* rows, int* col
   int* addr = nullptr;
   if (!address_and_dims(pos, &addr, rows, cols)) return 0;
   if (!host::isDoubleType(host::pvApiCtx, addr)) {
-    host::Scierror(204, _("%s: input %d must be a dense matrix \n"), fname, 2);
+    refuse_type(fname, 2, addr, _("%s: input %d must be a dense matrix \n"),
+                _("A real column vector"));
     return 0;
   }
   if (*cols != 1) {

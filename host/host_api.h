@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "host/var_kind.h"
+
 namespace host {
 
 // Error record of an argument-interface call; iErr == 0 means success.
@@ -60,6 +62,8 @@ int isDoubleType(void* pvCtx, int* piAddress);
 int isVarComplex(void* pvCtx, int* piAddress);
 // 1 for an array of more than two dimensions.
 int isHypermatType(void* pvCtx, int* piAddress);
+// The variable's kind, for messages that say what was given.
+VarKind getVarKind(void* pvCtx, int* piAddress);
 // Real sparse matrix, row-wise: row counts (m), 1-based column positions and
 // values (nnz). The arrays are the variable's own storage.
 SciErr getSparseMatrix(void* pvCtx, int* piAddress, int* piRows, int* piCols, int* piNbItem,

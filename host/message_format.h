@@ -4,7 +4,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "common/vantra_i18n.h"
 
 namespace host {
 
@@ -20,15 +23,35 @@ inline std::string vformat(const char* fmt, va_list ap) {
   return out;
 }
 
-// The host's count-check texts; min == max gives the single-count form.
+// printf-style formatting of the arguments that follow `fmt`.
+inline std::string format_string(const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+inline std::string format_string(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string out = vformat(fmt, ap);
+  va_end(ap);
+  return out;
+}
+
+// The host's count-check texts, translated through the toolbox's catalogue;
+// `what` is "input" or "output", and min == max gives the single-count form.
 inline std::string count_message(const char* fname, const char* what, int lo, int hi) {
+  const bool inputs = std::strcmp(what, "output") != 0;
   char buf[512];
   if (lo == hi)
-    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d expected.\n", fname,
-                  what, lo);
+    std::snprintf(buf, sizeof buf,
+                  inputs ? _("%s: Wrong number of input argument(s): %d expected.\n")
+                         : _("%s: Wrong number of output argument(s): %d expected.\n"),
+                  fname, lo);
   else
-    std::snprintf(buf, sizeof buf, "%s: Wrong number of %s argument(s): %d to %d expected.\n",
-                  fname, what, lo, hi);
+    std::snprintf(buf, sizeof buf,
+                  inputs ? _("%s: Wrong number of input argument(s): %d to %d expected.\n")
+                         : _("%s: Wrong number of output argument(s): %d to %d expected.\n"),
+                  fname, lo, hi);
   return buf;
 }
 

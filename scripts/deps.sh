@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+#   VANTRA_WITH_SCILAB=0   without Scilab (no toolbox module, no Scilab tests)
+#   VANTRA_WITH_HELP=0     without the full Scilab that builds the help
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
           liblapack-dev gettext clang libclang-rt-14-dev)
 if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]]; then
   packages+=(scilab-cli scilab-include locales)
+  # The help jar and the HTML pages need the full Scilab (Java), run under a
+  # virtual display; scilab-doc holds Scilab's own help, which its help
+  # browser needs to open ours.
+  if [[ "${VANTRA_WITH_HELP:-1}" == "1" ]]; then
+    packages+=(scilab scilab-doc xvfb xauth)
+  fi
 fi
 missing=()
 for p in "${packages[@]}"; do

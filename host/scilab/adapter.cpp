@@ -155,6 +155,44 @@ int isVarComplex(void*, int* piAddress) { return ::isVarComplex(g_call.ctx, piAd
 
 int isHypermatType(void*, int* piAddress) { return ::isHypermatType(g_call.ctx, piAddress); }
 
+VarKind getVarKind(void*, int* piAddress) {
+  int type = 0;
+  if (::getVarType(g_call.ctx, piAddress, &type).iErr != 0) return VarKind::Other;
+  const bool complex = ::isVarComplex(g_call.ctx, piAddress) != 0;
+  switch (type) {
+    case sci_matrix: return complex ? VarKind::ComplexMatrix : VarKind::RealMatrix;
+    case sci_sparse: return complex ? VarKind::ComplexSparse : VarKind::RealSparse;
+    case sci_boolean: return VarKind::BooleanMatrix;
+    case sci_boolean_sparse: return VarKind::BooleanSparse;
+    case sci_strings: return VarKind::String;
+    case sci_poly: return VarKind::Polynomial;
+    case sci_list: return VarKind::List;
+    case sci_tlist:
+    case sci_mlist: return VarKind::TypedList;
+    case sci_u_function:
+    case sci_c_function:
+    case sci_intrinsic_function: return VarKind::Function;
+    case sci_ints: {
+      int precision = 0;
+      if (::getMatrixOfIntegerPrecision(g_call.ctx, piAddress, &precision).iErr != 0) break;
+      switch (precision) {
+        case SCI_INT8: return VarKind::Int8;
+        case SCI_INT16: return VarKind::Int16;
+        case SCI_INT32: return VarKind::Int32;
+        case SCI_INT64: return VarKind::Int64;
+        case SCI_UINT8: return VarKind::UInt8;
+        case SCI_UINT16: return VarKind::UInt16;
+        case SCI_UINT32: return VarKind::UInt32;
+        case SCI_UINT64: return VarKind::UInt64;
+        default: break;
+      }
+      break;
+    }
+    default: break;
+  }
+  return VarKind::Other;
+}
+
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   // A complex sparse matrix is a sparse type but has no real-only form.

@@ -6,6 +6,8 @@
 
 #include <string>
 
+// Scilab's headers define their own gettext shorthand.
+#undef _
 #define __API_SCILAB_UNSAFE__
 extern "C" {
 #include "api_scilab.h"

@@ -246,6 +246,22 @@ int isVarComplex(void*, int* piAddress) {
 
 int isHypermatType(void*, int*) { return 0; }
 
+VarKind getVarKind(void*, int* piAddress) {
+  const sim::Variable* v = sim::at_address(piAddress);
+  if (v == nullptr) return VarKind::Other;
+  switch (v->kind) {
+    case sim::Kind::Empty:
+    case sim::Kind::RealDense: return VarKind::RealMatrix;
+    case sim::Kind::ComplexDense: return VarKind::ComplexMatrix;
+    case sim::Kind::RealSparse: return VarKind::RealSparse;
+    case sim::Kind::ComplexSparse: return VarKind::ComplexSparse;
+    case sim::Kind::BoolSparse: return VarKind::BooleanSparse;
+    case sim::Kind::String: return VarKind::String;
+    case sim::Kind::Struct: return VarKind::TypedList;
+  }
+  return VarKind::Other;
+}
+
 SciErr getSparseMatrix(void*, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal) {
   sim::Variable* v = sim::at_address(piAddress);

@@ -71,7 +71,10 @@ TEST(IntegerReader, ConvertsOrRefusesWithTheHostMessages) {
        "vantra_test: Wrong integer in argument #3: found nan which is different from the closest "
        "integer -2147483648.\n"},
       {sim::dense(1, 2, {1, 2}), 0, 0, 204, "vantra_test: input 3 must be a scalar \n"},
-      {sim::string_value("x"), 0, 0, 204, "vantra_test: input 3 must be a dense matrix of double\n"},
+      {sim::string_value("x"), 0, 0, 204,
+       "vantra_test: input 3 must be a dense matrix of double\n"
+       "vantra_test: Wrong type for input argument #3: A real integral scalar expected, a string "
+       "given.\n"},
   };
   for (const Case& c : cases) {
     int value = -1, ok = -1;
@@ -105,7 +108,9 @@ TEST(RealReader, RefusesNonDoubleWithTrailingBlank) {
   }, &ok);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(r.error_code, 204);
-  EXPECT_EQ(r.error_message, "vantra_test: input 3 must be a dense matrix of double \n");
+  EXPECT_EQ(r.error_message,
+            "vantra_test: input 3 must be a dense matrix of double \n"
+            "vantra_test: Wrong type for input argument #3: A real scalar expected, a string given.\n");
 }
 
 TEST(Tolerance, BoundsAreInclusiveAndNaNPasses) {
@@ -162,7 +167,10 @@ TEST(RightHandSide, ShapeChecksInOrder) {
       {sim::dense(3, 1, {1, 2, 3}), ""},
       {sim::dense(1, 3, {1, 2, 3}), "vantra_test: input 2 must be a vector \n"},
       {sim::dense(2, 1, {1, 2}), "vantra_test: input 2 must have the same row length than input 1 \n"},
-      {sim::sparse_from_dense(3, 1, {1, 2, 3}), "vantra_test: input 2 must be a dense matrix \n"},
+      {sim::sparse_from_dense(3, 1, {1, 2, 3}),
+       "vantra_test: input 2 must be a dense matrix \n"
+       "vantra_test: Wrong type for input argument #2: A real column vector expected, a real sparse "
+       "matrix given.\n"},
   };
   for (const Case& c : cases) {
     int rows = 0, cols = 0, ok = -1;
@@ -208,7 +216,10 @@ TEST(SparseInput, RefusesDenseAndReportsFailedHostCalls) {
   }, &ok);
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(r.error_code, 204);
-  EXPECT_EQ(r.error_message, "vantra_test: input 1 must be a sparse matrix \n");
+  EXPECT_EQ(r.error_message,
+            "vantra_test: input 1 must be a sparse matrix \n"
+            "vantra_test: Wrong type for input argument #1: A real sparse matrix expected, a real "
+            "matrix given.\n");
 
   sim::reset();
   sim::set_inputs({sim::sparse_from_dense(1, 1, {1})});

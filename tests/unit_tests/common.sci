@@ -34,6 +34,7 @@ function t = vantra_capture_end(id)
 endfunction
 
 function vantra_check_contains(text, piece)
+    text = strcat(text, ascii(10));
     if strindex(text, piece) == [] then
         error(msprintf("expected ""%s"" in: %s", piece, text));
     end

@@ -34,9 +34,12 @@ for k = 1:7
     assert_checkerror(f + "(A, b, ones(1, 1, 2))", f + ": input 3 must be a scalar ", 204);
     assert_checkalmostequal(evstr(f + "(A, b, ones(1, 1, 0))"), xref, 1e-10);
     // No matrix at all: the command's own type messages, code 204.
-    assert_checkerror(f + "(list(1), b)", f + ": input 1 must be a sparse matrix ", 204);
-    assert_checkerror(f + "(A, list(1, 2))", f + ": input 2 must be a dense matrix ", 204);
-    assert_checkerror(f + "(A, {1; 2})", f + ": input 2 must be a dense matrix ", 204);
+    assert_checkerror(f + "(list(1), b)", [f + ": input 1 must be a sparse matrix "; ..
+        f + ": Wrong type for input argument #1: A real sparse matrix expected, a list given."], 204);
+    assert_checkerror(f + "(A, list(1, 2))", [f + ": input 2 must be a dense matrix "; ..
+        f + ": Wrong type for input argument #2: A real column vector expected, a list given."], 204);
+    assert_checkerror(f + "(A, {1; 2})", [f + ": input 2 must be a dense matrix "; ..
+        f + ": Wrong type for input argument #2: A real column vector expected, a structure or typed list given."], 204);
     for bad = ["list(1)", "list()", "struct()", "{}", "sin"]
         ierr = execstr(f + "(A, b, " + bad + ")", "errcatch");
         assert_checkequal(ierr, 204);
