@@ -12,15 +12,16 @@
 //     converged      when  relres = ||r||_2 / ||b||_2  <  tol
 //     least_squares  when  nrel = ||A^T r||_2 / ||A^T b||_2  <  tol
 //                     and  ||A^T r||_2  <=  tol ||A||_F ||r||_2
+//                          or relres fell by less than 5 % in 10 steps
 //
 // (or the measure is 0; 1.0 replaces a zero denominator). The second test is
 // the one an inconsistent problem can meet: its least-squares solution keeps
 // ||r|| away from 0. Its second half asks r to be orthogonal to the range of
-// A to the tolerance, as an inconsistent residual becomes; a consistent
-// problem, whose residual lies in that range, goes on to meet the first test
-// unless A is singular to the tolerance. It is evaluated when relres
-// decreased by less than half in the step (an iterate approaching an
-// inconsistent solution), which costs one product with A^T.
+// A to the tolerance, as an inconsistent residual becomes, or relres to have
+// stalled; a consistent problem whose residual still falls goes on to meet
+// the first test. It is evaluated when relres decreased by less than half in
+// the step (an iterate approaching an inconsistent solution), which costs one
+// product with A^T.
 //
 // Outcomes (return value 0 for converged and least_squares, 1 otherwise;
 // iterations; tol = relres of x; x):
@@ -99,11 +100,20 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // The tests for a candidate of residual rc (relres rho_c); `check_normal`
   // asks for the least-squares test as well. Limit means neither holds.
   const Real norm_a = frobenius_norm(A);
+  // relres of the last kStallSteps candidates (a ring), for the stall test:
+  // relres fell by less than 5 % over that many steps.
+  constexpr int kStallSteps = 10;
+  Real recent[kStallSteps];
+  long long candidates = 0;
+  auto stalled = [&](Real rho_c) {
+    return candidates > kStallSteps && rho_c > 0.95 * recent[candidates % kStallSteps];
+  };
   auto judge = [&](const Vector& rc, Real rho_c, bool check_normal) {
     if (meets(rho_c, target)) return Outcome::Converged;
     if (check_normal && n > 0) {
       const Real atr = vector_norm(A.trans_mult(rc));
-      if (meets(atr / natb, target) && atr <= target * norm_a * (rho_c * nb))
+      if (meets(atr / natb, target) &&
+          (atr <= target * norm_a * (rho_c * nb) || stalled(rho_c)))
         return Outcome::LeastSquares;
     }
     return Outcome::Limit;
@@ -184,6 +194,8 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       record(rho);
 
       const Outcome o = judge(r, rho, !(rho < 0.5 * rho_prev));
+      recent[candidates % kStallSteps] = rho;
+      ++candidates;
       if (is_converged(o)) {
         x = xc;
         rho_x = rho;
