@@ -10,23 +10,12 @@
 
 #include "host/sim/host_sim.h"
 #include "tests/solvers/lsq_fixtures.h"
+#include "tests/solvers/command_runs.h"
 #include "tests/support/triplets.h"
 
 namespace {
 
-namespace sim = host::sim;
-using vantra_test::host_sparse;
-using vantra_test::Triplets;
-
-struct Command {
-  int row;
-  const char* name;
-  int own_args;  // arguments between b and the solver controls
-};
-const Command kCommands[] = {{1, "vantra_gmresba", 0},     {2, "vantra_gmresab", 0},
-                             {3, "vantra_rifgmresba", 1},  {4, "vantra_rifgmresab", 1},
-                             {5, "vantra_grevgmresba", 2}, {6, "vantra_grevgmresab", 2},
-                             {7, "vantra_nrsorgmresba", 2}};
+using namespace command_runs;
 
 // restart (GMRES commands only), limit, tol and x0; -1 / empty = default.
 struct Controls {
