@@ -268,7 +268,8 @@ int nrsorgmresba(char* fname) {
       if (x0 != nullptr) {
         const double* xj = x0 + static_cast<std::size_t>(n) * j;
         residual_by_columns(m, n, ac.get(), ia.get(), jp.get(), bj, xj, r.get());
-        solved = !vantra::nrsor::normal_rhs(n, ac.get(), ia.get(), jp.get(), r.get(), w.get());
+        vantra::nrsor::normal_rhs(n, ac.get(), ia.get(), jp.get(), r.get(), w.get());
+        solved = vantra::meets(norm_of(n, w.get()), tol * out.rhs_norms[j]);
         for (int i = 0; i < n; ++i) out.x[static_cast<std::size_t>(n) * j + i] = xj[i];
       }
       out.iter.push_back(0.0);
