@@ -3,5 +3,5 @@
 
 int sci_gmresab(char* fname) {
   return vantra::run_command(
-      fname, [fname]() { return vantra::run_plain_gmres_command(fname, vantra::GmresMethod::AB); });
+      fname, [fname]() { return vantra::run_plain_gmres_command(fname, vantra::Method::GmresAB); });
 }

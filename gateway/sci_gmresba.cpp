@@ -3,5 +3,5 @@
 
 int sci_gmresba(char* fname) {
   return vantra::run_command(
-      fname, [fname]() { return vantra::run_plain_gmres_command(fname, vantra::GmresMethod::BA); });
+      fname, [fname]() { return vantra::run_plain_gmres_command(fname, vantra::Method::GmresBA); });
 }

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
 # Directories whose sources carry translated messages.
-source_dirs="gateway sparse spblas precond nrsor mv solvers host"
+source_dirs="gateway api sparse spblas precond nrsor mv solvers host common"
 
 # Header fields from the toolbox description.
 field() { sed -n "s/^$1:[[:space:]]*//p" "$root/DESCRIPTION" | head -n 1; }

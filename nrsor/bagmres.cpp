@@ -176,13 +176,15 @@ bool normal_rhs(int n, const double* AC, const int* IA, const int* JP, const dou
 }  // namespace nrsor
 }  // namespace vantra
 
-extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const double* AC,
-                         const int* IA, const int* JP, const double* AR, const int* JA,
-                         const int* IP, const double* b, const int* nin, const int* maxit,
-                         const double* tol, const double* omega, double* x, double* resnorm,
-                         int* iter, int* flag, double* tinner, double* touter, double* H, double* V,
-                         double* dinv, double* cs, double* g, double* r, double* sn, double* w,
-                         double* y) {
+namespace vantra {
+namespace nrsor {
+
+void run(const int* m, const int* n, const double* AC, const int* IA, const int* JP,
+         const double* AR, const int* JA, const int* IP, const double* b, const int* nin,
+         const int* maxit, const double* tol, const double* omega, double* x, double* resnorm,
+         int* iter, int* flag, double* tinner, double* touter, double* H, double* V, double* dinv,
+         double* cs, double* g, double* r, double* sn, double* w, double* y,
+         const StopHook* hook) {
   CpuClock clock{tinner, touter, cpu_seconds()};
   const SparseForms A{*m, *n, AC, IA, JP, AR, JA, IP};
   const Index nn = A.n;
@@ -322,6 +324,16 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
       clock.finish();
       return;
     }
+    if (hook != nullptr && k < kmax && hook->stop(hook->context, k, resnorm[k - 1])) {
+      // stopped early: x becomes the iterate of smallest resnorm so far
+      const int ki = static_cast<int>(k);
+      const int best = vantra::nrsor::best_iterate(ki, resnorm, rhs_norm);
+      if (best != ki) form_iterate(A.n, best, ldh, H, g, V, y, x);
+      *flag = 4;
+      *iter = ki;
+      clock.finish();
+      return;
+    }
     if (k == kmax) {
       // The limit: x becomes the iterate of smallest resnorm (x_0 = 0 included).
       const int best = vantra::nrsor::best_iterate(kmax, resnorm, rhs_norm);
@@ -332,4 +344,18 @@ extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const d
       return;
     }
   }
+}
+
+}  // namespace nrsor
+}  // namespace vantra
+
+extern "C" void bagmres_(const int* m, const int* n, const int* /*nnz*/, const double* AC,
+                         const int* IA, const int* JP, const double* AR, const int* JA,
+                         const int* IP, const double* b, const int* nin, const int* maxit,
+                         const double* tol, const double* omega, double* x, double* resnorm,
+                         int* iter, int* flag, double* tinner, double* touter, double* H, double* V,
+                         double* dinv, double* cs, double* g, double* r, double* sn, double* w,
+                         double* y) {
+  vantra::nrsor::run(m, n, AC, IA, JP, AR, JA, IP, b, nin, maxit, tol, omega, x, resnorm, iter,
+                     flag, tinner, touter, H, V, dinv, cs, g, r, sn, w, y, nullptr);
 }

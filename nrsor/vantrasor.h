@@ -47,6 +47,21 @@ int column_reciprocals(int n, const double* AC, const int* JP, double* dinv);
 // rhs_norm = ||A^T b|| is smaller still. kmax >= 1.
 int best_iterate(int kmax, const double* resnorm, double rhs_norm);
 
+// What may stop a run early: called after every iteration k that did not
+// converge with its resnorm; returning true ends the run with flag 4, iter = k
+// and x the iterate of smallest resnorm so far (k < maxit only).
+struct StopHook {
+  bool (*stop)(void* context, long long k, double resnorm);
+  void* context;
+};
+
+// bagmres_ with a stop hook (nullptr: none); the same arguments otherwise.
+void run(const int* m, const int* n, const double* AC, const int* IA, const int* JP,
+         const double* AR, const int* JA, const int* IP, const double* b, const int* nin,
+         const int* maxit, const double* tol, const double* omega, double* x, double* resnorm,
+         int* iter, int* flag, double* tinner, double* touter, double* H, double* V, double* dinv,
+         double* cs, double* g, double* r, double* sn, double* w, double* y, const StopHook* hook);
+
 // w = A^T b by columns; returns true when some entry of w is nonzero.
 bool normal_rhs(int n, const double* AC, const int* IA, const int* JP, const double* b, double* w);
 

@@ -35,6 +35,7 @@
 //     (the small problem is solved, rounding errors are not)
 //   limit exhausted           limit, limit + 1     (limit < 1: 1, x unchanged)
 //   restart < 1               limit, 1             x unchanged
+//   report's time limit or progress callback after step j: time_limit / stopped, j
 // Every outcome that is not converged returns the iterate of smallest relres
 // among x0 and those formed (best_iterate when that is not the last one).
 // Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
@@ -94,9 +95,10 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     }
     return out.leave(solver_return(o), rho_x, j);
   };
-  auto record = [&](Real value) {
-    if (report != nullptr) report->history.push_back(value);
-  };
+  // The measure of a step; true when a time limit or the caller stops the
+  // solve after it (*why says which).
+  Outcome why = Outcome::Limit;
+  auto record = [&](Real value) { return report != nullptr && report->record(value, &why); };
   // The tests for a candidate of residual rc (relres rho_c); `check_normal`
   // asks for the least-squares test as well. Limit means neither holds.
   const Real norm_a = frobenius_norm(A);
@@ -191,15 +193,15 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       r = b - A * xc;
       const Real rho_prev = rho;
       rho = vector_norm(r) / nb;
-      record(rho);
+      const bool halted = record(rho);
 
       const Outcome o = judge(r, rho, !(rho < 0.5 * rho_prev));
       recent[candidates % kStallSteps] = rho;
       ++candidates;
-      if (is_converged(o)) {
+      if (is_converged(o) || halted) {
         x = xc;
         rho_x = rho;
-        return finish(o, j);
+        return finish(is_converged(o) ? o : why, j);
       }
       if (rho < best_rho) {
         assign(best, xc);

@@ -35,6 +35,8 @@
 //   limit exhausted           limit, limit + 1     (limit < 1: 1, x unchanged)
 //   restart < 1               limit, 1             x unchanged
 //   B r = 0 at a cycle start  stagnation / preconditioner_rank, j
+//   report's time limit or progress callback after step j:
+//                             time_limit / stopped, j  (x formed as at a cycle end)
 // Every outcome that is not converged returns the iterate of smallest nrel
 // among x0 and those formed (best_iterate when that is not the last one).
 // Norms are vector_norm: sqrt(v.v), rescaled only when that under- or overflows.
@@ -110,9 +112,10 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     }
     return out.leave(solver_return(o), rho_out, j);
   };
-  auto record = [&](Real value) {
-    if (report != nullptr) report->history.push_back(value);
-  };
+  // The measure of a step; true when a time limit or the caller stops the
+  // solve after it (*why says which).
+  Outcome why = Outcome::Limit;
+  auto record = [&](Real value) { return report != nullptr && report->record(value, &why); };
 
   if (meets(nrel, target)) return finish(Outcome::Converged, rho, 0);
   if (restart < 1) return finish(Outcome::Limit, rho, 1);
@@ -151,6 +154,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
     int steps = 0;
     bool triggered = false;
+    bool halted = false;
     while (steps < restart && j <= limit) {
       const int i = steps;
       grow_rotations(s, cs, sn, static_cast<long long>(i) + 2, kcap);
@@ -196,12 +200,13 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
 
       // Residual estimate of the rotations.
       rho = std::fabs(s[i + 1]) / nb;
-      record(rho);
+      halted = record(rho);
       ++steps;
       if (rho < trigger) {
         triggered = true;
         break;
       }
+      if (halted) break;
       ++j;
     }
 
@@ -217,6 +222,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     keep_if_best();
     // (j counts the step that triggered, or one more than the steps taken.)
     if (meets(nrel, target)) return finish(Outcome::Converged, triggered ? estimate : rho, j);
+    if (halted) return finish(why, rho, j);
     if (triggered) {
       // The trigger held and the test did not: restart from x, aiming lower.
       idle_restarts = nrel < 0.9 * nrel_before ? 0 : idle_restarts + 1;

@@ -20,13 +20,16 @@ enum class Outcome {
   Breakdown,           // invariant Krylov space whose solution fails the test
   Stagnation,          // the measure stopped decreasing at rounding level
   PreconditionerRank,  // B r at rounding level while A^T r is not: B lost rank
+  TimeLimit,           // the time limit of the solve was reached
+  Stopped,             // the caller's progress callback asked to stop
 };
 
 // Every outcome, in declaration order (for tables and tests).
 constexpr Outcome kAllOutcomes[] = {Outcome::Converged,  Outcome::LeastSquares,
                                     Outcome::Limit,      Outcome::BestIterate,
                                     Outcome::Breakdown,  Outcome::Stagnation,
-                                    Outcome::PreconditionerRank};
+                                    Outcome::PreconditionerRank, Outcome::TimeLimit,
+                                    Outcome::Stopped};
 
 // True for the outcomes whose x meets the tolerance on a true measure.
 constexpr bool is_converged(Outcome o) {
@@ -46,6 +49,8 @@ constexpr const char* status_word(Outcome o) {
     case Outcome::Breakdown: return "breakdown";
     case Outcome::Stagnation: return "stagnation";
     case Outcome::PreconditionerRank: return "preconditioner_rank";
+    case Outcome::TimeLimit: return "time_limit";
+    case Outcome::Stopped: return "stopped";
   }
   return "limit";
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/hessenberg_storage.h"
+#include "solvers/hessenberg_storage.h"
 #include "host/sim/host_sim.h"
 #include "mv/mv.h"
 #include "solvers/gmresab.h"

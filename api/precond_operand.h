@@ -2,8 +2,8 @@
 // preconditioner: A itself (as compressed columns) when A has at least as many
 // rows as columns, else Aᵀ, whose compressed-column arrays are exactly A's
 // compressed-row arrays (no reordering).
-#ifndef VANTRA_GATEWAY_PRECOND_OPERAND_H
-#define VANTRA_GATEWAY_PRECOND_OPERAND_H
+#ifndef VANTRA_API_PRECOND_OPERAND_H
+#define VANTRA_API_PRECOND_OPERAND_H
 
 #include "sparse/compcol_double.h"
 #include "sparse/comprow_double.h"

@@ -4,8 +4,8 @@
 // Columns are allocated, zero-filled, when first touched, so a long restart
 // length (the default is min(m, n)) costs memory
 // only for the steps a solve actually takes. Exhausted memory throws bad_alloc.
-#ifndef VANTRA_GATEWAY_HESSENBERG_STORAGE_H
-#define VANTRA_GATEWAY_HESSENBERG_STORAGE_H
+#ifndef VANTRA_SOLVERS_HESSENBERG_STORAGE_H
+#define VANTRA_SOLVERS_HESSENBERG_STORAGE_H
 
 #include <climits>
 #include <cstddef>

@@ -1,0 +1,112 @@
+// The report's words and sentences, the recomputed measures, and the errors
+// of a solve.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "api/core.h"
+#include "common/vantra_i18n.h"
+
+namespace vantra {
+namespace core {
+namespace {
+
+const char* outcome_message(Outcome o) {
+  switch (o) {
+    case Outcome::Converged:
+      return _("x meets the tolerance on the true residual measure.");
+    case Outcome::LeastSquares:
+      return _("The problem is inconsistent and x is its least-squares solution to the tolerance: ||A'(b - A x)|| < tol ||A'b||.");
+    case Outcome::Limit:
+      return _("The iteration limit was reached before x met the tolerance; a larger limit may help.");
+    case Outcome::BestIterate:
+      return _("The solve stopped without meeting the tolerance; x is the best iterate it formed, not the last one.");
+    case Outcome::Breakdown:
+      return _("The Krylov space became invariant before x met the tolerance.");
+    case Outcome::Stagnation:
+      return _("The residual stopped decreasing at the level of rounding errors; the tolerance is below what double precision allows for this problem.");
+    case Outcome::PreconditionerRank:
+      return _("The preconditioned residual is at rounding level while ||A'(b - A x)|| is not: the preconditioner lost rank; try a smaller droptol or deptol, or another command.");
+    case Outcome::TimeLimit:
+      return _("The time limit was reached before x met the tolerance; x is the best iterate so far.");
+    case Outcome::Stopped:
+      return _("The caller stopped the solve before x met the tolerance; x is the best iterate so far.");
+  }
+  return "";
+}
+
+Status status_of(Outcome o) {
+  switch (o) {
+    case Outcome::Converged: return Status::Converged;
+    case Outcome::LeastSquares: return Status::LeastSquares;
+    case Outcome::Limit: return Status::Limit;
+    case Outcome::BestIterate: return Status::BestIterate;
+    case Outcome::Breakdown: return Status::Breakdown;
+    case Outcome::Stagnation: return Status::Stagnation;
+    case Outcome::PreconditionerRank: return Status::PreconditionerRank;
+    case Outcome::TimeLimit: return Status::TimeLimit;
+    case Outcome::Stopped: return Status::Stopped;
+  }
+  return Status::Limit;
+}
+
+// ||v|| rescaled against under- and overflow.
+double norm2(const std::vector<double>& v) {
+  double scale = 0.0;
+  for (double a : v) scale = std::fmax(scale, std::fabs(a));
+  if (scale == 0.0 || !std::isfinite(scale)) return scale;
+  double sum = 0.0;
+  for (double a : v) {
+    const double t = a / scale;
+    sum += t * t;
+  }
+  return scale * std::sqrt(sum);
+}
+
+// A^T y, row by row.
+std::vector<double> transposed_product(const Rows& A, const std::vector<double>& y) {
+  std::vector<double> out(static_cast<std::size_t>(A.n), 0.0);
+  for (int i = 0; i < A.m; ++i)
+    for (int p = A.ptr[i]; p < A.ptr[i + 1]; ++p) out[A.col[p]] += A.val[p] * y[i];
+  return out;
+}
+
+}  // namespace
+
+void describe(Outcome o, Report* report) {
+  report->status = status_of(o);
+  report->status_word = status_word(o);
+  report->message = outcome_message(o);
+}
+
+void measure(const Rows& A, const double* b, const double* x, Report* report) {
+  std::vector<double> r(static_cast<std::size_t>(A.m));
+  const std::vector<double> bv(b, b + A.m);
+  for (int i = 0; i < A.m; ++i) {
+    double s = 0.0;
+    for (int p = A.ptr[i]; p < A.ptr[i + 1]; ++p) s += A.val[p] * x[A.col[p]];
+    r[i] = b[i] - s;
+  }
+  const double nb = norm2(bv);
+  const double natb = norm2(transposed_product(A, bv));
+  report->relres = norm2(r) / (nb == 0.0 ? 1.0 : nb);
+  report->nrel = norm2(transposed_product(A, r)) / (natb == 0.0 ? 1.0 : natb);
+}
+
+void fail(int code, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  char buf[1024];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  throw Error(code, buf);
+}
+
+double seconds_now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace core
+}  // namespace vantra
