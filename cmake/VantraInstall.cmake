@@ -14,11 +14,18 @@ foreach(t vantracommon vantrahost vantrablas vantramv vantramat vantraprec vantr
   endif()
 endforeach()
 
+# The public interface is included as <vantra/vantra.h>.
+if(TARGET vantra)
+  target_include_directories(vantra INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  install(FILES ${CMAKE_SOURCE_DIR}/include/vantra/vantra.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantra)
+endif()
+
 install(TARGETS ${VANTRA_INSTALL_TARGETS} EXPORT vantraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(dir common host spblas mv sparse precond nrsor solvers gateway)
+foreach(dir common host spblas mv sparse precond nrsor solvers api gateway)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantra/${dir}
           FILES_MATCHING PATTERN "*.h" PATTERN "scilab" EXCLUDE)
 endforeach()
@@ -53,7 +60,7 @@ Name: vantra
 Description: Sparse least-squares solvers: AB-GMRES and BA-GMRES with RIF, Greville and NR-SOR preconditioners
 Version: ${PROJECT_VERSION}
 Libs: -L\${libdir}${VANTRA_PC_LIBS}
-Cflags: -I\${includedir}
+Cflags: -I\${prefix}/${CMAKE_INSTALL_INCLUDEDIR} -I\${includedir}
 ")
 install(FILES ${CMAKE_BINARY_DIR}/vantra.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -42,3 +42,37 @@ if(PKG_CONFIG)
     message(FATAL_ERROR "pkg-config failed: ${flags}")
   endif()
 endif()
+
+# The examples of the public interface, built against the installed package
+# with find_package(vantra) and with pkg-config, and run.
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${EXAMPLES_DIR} -B ${WORK_DIR}/examples
+                        -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "examples configure failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/examples RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "examples build failed")
+endif()
+execute_process(COMMAND ${WORK_DIR}/examples/solve_least_squares RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "converged")
+  message(FATAL_ERROR "example (find_package) failed: ${rc} ${out} ${err}")
+endif()
+if(PKG_CONFIG)
+  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vantra OUTPUT_VARIABLE flags
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  find_program(CXX_COMPILER NAMES c++ g++)
+  execute_process(COMMAND ${CXX_COMPILER} -std=c++17 ${EXAMPLES_DIR}/solve_least_squares.cpp
+                          -o ${WORK_DIR}/solve_pkgconfig ${flags}
+                          -Wl,-rpath,${WORK_DIR}/prefix/lib
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "example (pkg-config) build failed: ${err}")
+  endif()
+  execute_process(COMMAND ${WORK_DIR}/solve_pkgconfig RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "converged")
+    message(FATAL_ERROR "example (pkg-config) failed: ${rc} ${out}")
+  endif()
+endif()
