@@ -153,6 +153,17 @@ TEST_F(ToolBinary, UnixInputsAndPathsGiveTheirStatusAndMessage) {
       {{one, file("huge.mtx", mm_with_value("1e999"))}, none, 2, false,
        "huge.mtx:5: '1e999' is too large for a double"},
       {{one, big}, none, 2, false, "big.mtx:4: end of file after 1 of 2147395600 entries"},
+      // an initial guess, a time limit and progress lines
+      {{one, "--x0", file("x0.mtx", "%%MatrixMarket matrix array real general\n2 1\n1\n0\n"), a},
+       none, 0, true, "nrsorgmresba"},
+      {{one, "--x0", b, a}, none, 2, false, "b.mtx: the initial guess must be 2 x 1, not 3 x 1"},
+      {{one, a, file("b2.mtx", "%%MatrixMarket matrix array real general\n3 2\n1\n0\n1\n1\n1\n1\n")},
+       none, 2, false, "2 right-hand sides; vantra-solve solves one"},
+      {{one, "--time-limit", "0"}, none, 2, false, "is not a positive number of seconds"},
+      {{"--method=gmresba", "--tol", "1e-14", "--time-limit", "1e-9", "--json"}, none, 0, true,
+       "\"status\": \"time_limit\""},
+      {{"--method=gmresba", "--progress", "--maxit", "3"}, none, 0, false,
+       "vantra_gmresba: iteration 1  measure "},
       {{one, a, big_sym}, none, 2, false,
        "bigsym.mtx:4: end of file after 1 of 1073720970 entries"},
   };

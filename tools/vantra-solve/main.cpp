@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/vantra-solve/api_run.h"
 #include "tools/vantra-solve/default_problem.h"
 #include "tools/vantra-solve/matrix_input.h"
 #include "tools/vantra-solve/mm_reader.h"
@@ -62,7 +63,19 @@ int run(const std::vector<std::string>& args) {
   DenseMatrix rhs;
   if (!opt.rhs_path.empty() && !read_mm_dense_file(opt.rhs_path, rhs, error))
     return usage_error(error);
+  if (rhs.cols > 1)
+    return usage_error(opt.rhs_path + ": " + std::to_string(rhs.cols) +
+                       " right-hand sides; vantra-solve solves one (the commands take several)");
   const SolveInput input = make_solve_input(problem, opt.rhs_path.empty() ? nullptr : &rhs);
+  DenseMatrix x0;
+  if (!opt.x0_file.empty()) {
+    if (!read_mm_dense_file(opt.x0_file, x0, error)) return usage_error(error);
+    if (x0.cols != 1 || x0.rows != input.a.n)
+      return usage_error(opt.x0_file + ": the initial guess must be " + std::to_string(input.a.n) +
+                         " x 1, not " + std::to_string(x0.rows) + " x " +
+                         std::to_string(x0.cols));
+  }
+  const std::vector<double>* x0_values = opt.x0_file.empty() ? nullptr : &x0.values;
 
   if (!opt.json) {
     std::printf("problem: %s\nb: %s\n", problem.title.c_str(), input.b_source.c_str());
@@ -73,7 +86,10 @@ int run(const std::vector<std::string>& args) {
   int status = 0;
   std::string write_error;
   for (const Method* m : chosen) {
-    const RunResult r = run_method(*m, input, opt);
+    // A time limit and progress lines need the library's interface.
+    const bool via_api = opt.time_limit > 0.0 || opt.progress;
+    const RunResult r =
+        via_api ? run_method_api(*m, input, opt, x0_values) : run_method(*m, input, opt, x0_values);
     std::printf("%s\n", (opt.json ? json_line(r, input.a, opt.history) : table_row(r, input.a)).c_str());
     std::fflush(stdout);
     if (!r.available && chosen.size() == 1) {

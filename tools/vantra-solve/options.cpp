@@ -1,6 +1,7 @@
 // Parsing and checking of the command line, and the help text.
 #include "tools/vantra-solve/options.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "common/vantra_version.h"
@@ -63,6 +64,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       out.json = true;
       continue;
     }
+    if (a == "--progress") {
+      out.progress = true;
+      continue;
+    }
     // Options with a value: "--opt value" or "--opt=value".
     std::string value;
     bool have_value = false;
@@ -73,7 +78,7 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       have_value = true;
     }
     const int k = arg_by_option(a);
-    if (a != "--method" && a != "--x" && k < 0) {
+    if (a != "--method" && a != "--x" && a != "--x0" && a != "--time-limit" && k < 0) {
       error = "unknown option '" + argv[i] + "' (see --help)";
       return false;
     }
@@ -98,6 +103,20 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
         return false;
       }
       out.x_file = value;
+    } else if (a == "--x0") {
+      if (value.empty()) {
+        error = "option --x0 needs a file name";
+        return false;
+      }
+      out.x0_file = value;
+    } else if (a == "--time-limit") {
+      char* end = nullptr;
+      const double t = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(t > 0.0) || !std::isfinite(t)) {
+        error = "option --time-limit: '" + value + "' is not a positive number of seconds";
+        return false;
+      }
+      out.time_limit = t;
     } else if (!parse_number(value, out.args[k])) {
       error = "option " + a + ": '" + value + "' is not a number (or [] for the default)";
       return false;
@@ -177,6 +196,10 @@ std::string usage_text() {
   s += "                 gets [] in the absent one's place. With one method, an option\n";
   s += "                 it does not take is an error; with all, it is ignored where it\n";
   s += "                 does not apply.\n";
+  s += "  --x0 FILE      start from the initial guess in FILE (Matrix Market array, n x 1)\n";
+  s += "  --time-limit S stop each solve after S seconds (status time_limit)\n";
+  s += "  --progress     print the iteration, the measure and the time to standard error\n";
+  s += "                 once per cycle (every 50 iterations at most)\n";
   s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";
   s += "                 name before its extension, x.mtx -> x_gmresba.mtx)\n";
   s += "  --json         one JSON object per method per line instead of the table\n";

@@ -24,6 +24,9 @@ struct Options {
   std::string method = "all";  // a method name or "all"
   ArgValue args[kArgCount];
   std::string x_file;  // --x
+  std::string x0_file;  // --x0: the initial guess, a Matrix Market n x 1 array
+  double time_limit = 0.0;  // --time-limit SECONDS (0: none)
+  bool progress = false;    // --progress: a line per cycle on standard error
   bool json = false;
   bool history = false;  // --history: the solver's measure per iteration in the JSON
   bool help = false;

@@ -18,15 +18,18 @@ double ratio(double num, double den) {
 }  // namespace
 
 std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in,
-                                                const Options& o) {
+                                                const Options& o, const std::vector<double>* x0) {
   std::vector<host::sim::Variable> inputs = {in.a_var, in.b_var};
   std::size_t last = 0;  // number of optional arguments to pass
   for (std::size_t k = 0; k < m.args.size(); ++k)
     if (o.args[static_cast<int>(m.args[k])].given) last = k + 1;
+  if (x0 != nullptr) last = m.args.size();
   for (std::size_t k = 0; k < last; ++k) {
     const ArgValue& v = o.args[static_cast<int>(m.args[k])];
     inputs.push_back(v.given && !v.empty ? host::sim::scalar(v.value) : host::sim::empty_matrix());
   }
+  if (x0 != nullptr)
+    inputs.push_back(host::sim::dense(static_cast<int>(x0->size()), 1, *x0));
   return inputs;
 }
 
@@ -38,12 +41,13 @@ void residuals(const SparseRows& a, const std::vector<double>& b, const std::vec
   nrel = ratio(norm2(trans_multiply(a, r)), norm2(trans_multiply(a, b)));
 }
 
-RunResult run_method(const Method& m, const SolveInput& in, const Options& o) {
+RunResult run_method(const Method& m, const SolveInput& in, const Options& o,
+                     const std::vector<double>* x0) {
   RunResult res;
   res.method = &m;
   host::sim::reset();
   host::sim::set_echo_errors(true);
-  host::sim::set_inputs(command_inputs(m, in, o));
+  host::sim::set_inputs(command_inputs(m, in, o, x0));
   const auto start = std::chrono::steady_clock::now();
   host::sim::CallResult call = host::sim::call(m.row, 4);
   const auto stop = std::chrono::steady_clock::now();

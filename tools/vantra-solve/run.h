@@ -35,10 +35,13 @@ struct RunResult {
 
 // The command's inputs: A, b, then its optional arguments in order up to the
 // last one given; an absent one before a given one becomes [].
+// x0 (n entries), when given, follows as the command's last argument.
 std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in,
-                                                const Options& o);
+                                                const Options& o,
+                                                const std::vector<double>* x0 = nullptr);
 
-RunResult run_method(const Method& m, const SolveInput& in, const Options& o);
+RunResult run_method(const Method& m, const SolveInput& in, const Options& o,
+                     const std::vector<double>* x0 = nullptr);
 
 // relres = ||b - A x|| / ||b||, nrel = ||A^T (b - A x)|| / ||A^T b||; a zero
 // denominator gives 0 when the numerator is 0 too, else NaN.
