@@ -71,6 +71,14 @@ struct Update {
 constexpr const char* kAdvice =
     "Use a larger droptol, a smaller maxfill or another command";
 
+constexpr const char* kPendingWhat = "the RIF factorisation (pending updates of Z)";
+
+// The pending updates are charged to the budget in steps of 64 KiB.
+std::uint64_t in_chunks(std::uint64_t bytes) {
+  constexpr std::uint64_t chunk = std::uint64_t(1) << 16;
+  return (bytes + chunk - 1) / chunk * chunk;
+}
+
 // Order of the fill bound: a before b when a is to be kept rather than b
 // (larger |theta|, on a tie the earlier pivot).
 bool keep_before(const Update& a, const Update& b) {
@@ -399,7 +407,7 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
     W.commit(i, out_len, out_rows, out_vals);
     pending_bytes -= vantra::bytes_of(todo.capacity(), sizeof(Update));
     Pending().list.swap(todo);
-    pending_charge.resize(pending_bytes, what, kAdvice);
+    pending_charge.resize(in_chunks(pending_bytes), kPendingWhat, kAdvice);
 
     // u = c_i, then u += W(l,i) c_l for the entries of W(:, i) above the drop bound.
     auto touch = [&](int r) {
@@ -474,7 +482,7 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
         if (add_update(pending[j], Update{i, theta}, update_cap)) fill_bitten = 1;
         if (list.capacity() != before) {
           pending_bytes += vantra::bytes_of(list.capacity() - before, sizeof(Update));
-          pending_charge.resize(pending_bytes, what, kAdvice);
+          pending_charge.resize(in_chunks(pending_bytes), kPendingWhat, kAdvice);
         }
       }
     }

@@ -364,6 +364,32 @@ TEST(ZRifPreconditioner, CopiesAreDeepAndIndependent) {
   std::free(zq);
 }
 
+TEST(FillBound, DefaultRuleAndExplicitBounds) {
+  const struct {
+    int maxfill, n;
+    std::int64_t nnz;
+    int bound;
+  } cases[] = {{0, 0, 0, 1},           {0, 100, 500, 100},          {0, 5000, 1, 5000},
+               {0, 5001, 50010, 4998}, {0, 13436, 94926, 692},      {0, 46500, 139498, 57},
+               {0, 100000, 1000000, 20}, {0, 1000000, 8000000, 16}, {0, 1000000, 100000000, 200},
+               {3, 100, 0, 3},         {500, 100, 0, 100},          {-1, 100, 0, 100}};
+  for (const auto& c : cases)
+    EXPECT_EQ(vantra::effective_maxfill(c.maxfill, c.n, c.nnz), c.bound)
+        << c.maxfill << " " << c.n << " " << c.nnz;
+  const struct {
+    double norm;
+    int e;
+  } scales[] = {{1.0, 0}, {1.5, 0}, {2.0, -1}, {0.75, 1}, {1e-300, 997},
+                {0.0, 0}, {HUGE_VAL, 0}, {std::nan(""), 0}};
+  for (const auto& c : scales) {
+    EXPECT_EQ(vantra::normalising_exponent(c.norm), c.e) << c.norm;
+    if (c.norm > 0.0 && std::isfinite(c.norm)) {
+      EXPECT_GE(std::ldexp(c.norm, c.e), 1.0);
+      EXPECT_LT(std::ldexp(c.norm, c.e), 2.0);
+    }
+  }
+}
+
 TEST(ZRifFillBound, MatchesDenseStepsUnderTheBound) {
   unsigned seed = 500u;
   int bitten = 0;
