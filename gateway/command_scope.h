@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "common/memory_budget.h"
 #include "host/host_api.h"
 
 namespace vantra {
@@ -63,13 +64,19 @@ class MallocArray {
 };
 
 // Runs a command body; an exhausted allocation anywhere inside it becomes the
-// code-112 error (the body's scopes have already released everything).
+// code-112 error (the body's scopes have already released everything). When
+// the memory budget refused the step, a second line says what needed the
+// memory and what to change.
 template <class Body>
 int run_command(char* fname, Body&& body) {
   try {
     return body();
-  } catch (const std::bad_alloc&) {
-    host::Scierror(112, "%s: No more memory.\n", fname);
+  } catch (const std::bad_alloc& e) {
+    const char* why = memory_explanation(e);
+    if (why != nullptr)
+      host::Scierror(112, "%s: No more memory.\n%s\n", fname, why);
+    else
+      host::Scierror(112, "%s: No more memory.\n", fname);
     return 0;
   }
 }

@@ -21,12 +21,47 @@
 #include <utility>
 #include <vector>
 
+#include "common/memory_budget.h"
+#include "precond/fill_bound.h"
 #include "spblas/vantrablas.h"
 
 namespace {
 
-constexpr double kDropFloor = 1e-16;  // smallest magnitude kept in V, u, CᵀC
+constexpr double kDropFloor = 1e-16;  // rounding floor of V, u, CᵀC, g (times their scale)
 constexpr double kCoefFloor = 1e-10;  // smallest coefficient s applied to y
+
+constexpr const char* kAdvice =
+    "Use a larger droptol, a smaller maxfill, a smaller deptol or another command";
+constexpr const char* kWhat = "the Greville construction (working storage)";
+
+// Charges the growth of a vector's capacity to the budget.
+template <class V>
+void track(vantra::MemoryCharge& charge, std::uint64_t& held, const V& v) {
+  const std::uint64_t now = vantra::bytes_of(v.capacity(), sizeof(typename V::value_type));
+  if (now > held) {
+    charge.grow(now - held, kWhat, kAdvice);
+    held = now;
+  }
+}
+
+// Keeps, of the positions in `list` (ascending), the `cap` whose |value| is
+// largest (the lower position on a tie) and returns true when any was left
+// out; the survivors stay in ascending order. `dropped` receives the others.
+bool keep_largest(std::vector<int>& list, const std::vector<double>& value, std::size_t cap,
+                  std::vector<int>* dropped) {
+  if (list.size() <= cap) return false;
+  std::vector<int> order(list);
+  std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(cap), order.end(),
+                   [&](int a, int b) {
+                     const double x = std::fabs(value[a]), y = std::fabs(value[b]);
+                     return x != y ? x > y : a < b;
+                   });
+  if (dropped != nullptr) dropped->assign(order.begin() + static_cast<std::ptrdiff_t>(cap), order.end());
+  order.resize(cap);
+  std::sort(order.begin(), order.end());
+  list.swap(order);
+  return true;
+}
 
 long long millisecond_clock() {
   return static_cast<long long>(std::clock()) / (CLOCKS_PER_SEC / 1000);
@@ -83,18 +118,37 @@ T* from1(T* p) {
 }  // namespace
 
 CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double()
-    : Z_nz(0), V_nz(0), dims{0, 0}, breakdown(0) {}
+    : Z_nz(0), V_nz(0), dims{0, 0}, breakdown(0), fill_bound(0), fill_bitten(0) {}
 
 CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
-    const CompCol_Mat_double& C, double droptol, double deptol, double& elapsed)
-    : Z_nz(0), V_nz(0), dims{C.dim(0), C.dim(1)}, breakdown(0) {
+    const CompCol_Mat_double& C, double droptol, double deptol, double& elapsed, int maxfill)
+    : Z_nz(0), V_nz(0), dims{C.dim(0), C.dim(1)}, breakdown(0), fill_bound(0), fill_bitten(0) {
   const int m = C.dim(0);
   const int n = C.dim(1);
   check_count(static_cast<std::int64_t>(n) + 1);
   check_count(static_cast<std::int64_t>(m) + 1);
 
+  const int nnz = C.NumNonzeros();
+  factor_charge.resize(vantra::bytes_of(static_cast<std::uint64_t>(n) + 1, 2 * (sizeof(double) + sizeof(int))),
+                       "the Greville factors", kAdvice);
+  // Storage of the size of C, of its rows and of its columns for the whole
+  // construction; the factors and their row structure are charged as they grow.
+  // Per column: norm, V's pointer, Z's row list, kind, three accumulators,
+  // two index lists; per row: row start, the u accumulator, the scattered
+  // c_i, the dependent rows; per entry: the row-wise copy and scaled values.
+  constexpr std::uint64_t per_column = 8 + 4 + 24 + 4 + 3 * (8 + 1 + 4) + 2 * 4;
+  constexpr std::uint64_t per_row = 4 + (8 + 1 + 4) + 8 + 24;
+  vantra::MemoryCharge work(vantra::bytes_of(static_cast<std::uint64_t>(n), per_column) +
+                                vantra::bytes_of(static_cast<std::uint64_t>(m) + 1, per_row) +
+                                vantra::bytes_of(static_cast<std::uint64_t>(nnz), 4 + 8 + 8),
+                            kWhat, kAdvice);
+  vantra::MemoryCharge growth;
+  std::uint64_t held_z = 0, held_zr = 0, held_v = 0, held_vr = 0, held_rows = 0;
+  std::uint64_t held_dep = 0;  // dependent-row entries not charged yet
+
   D_val = MV_Vector_double(n, 0.0);
   Z_colptr = MV_Vector_int(n + 1, 0);
+  fill_bound = vantra::effective_maxfill(maxfill, n, nnz);
   if (n == 0) {
     // No column: empty factors, complete.
     V_colptr = MV_Vector_int(1, 0);
@@ -103,10 +157,39 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
   }
 
   // ---- C's arrays and its row-wise copy (column indices ascend per row) ----
-  const int nnz = C.NumNonzeros();
   const int* cptr = &C.col_ptr(0);
   const int* crow = nnz > 0 ? &C.row_ind(0) : nullptr;
   const double* cval = nnz > 0 ? &C.val(0) : nullptr;
+
+  // Work on 2^e C, the largest column norm in [1, 2): every fixed floor
+  // below then acts relative to the scale of C, and s C for s a power of two
+  // gives the factors of C exactly scaled. Z does not change with the scale;
+  // D and V are brought back to C at the end. The first-column test is
+  // taken relative to the largest column norm itself and the rank test
+  // relative to the column tested, so that they decide alike for every s.
+  int cmax = 0;  // the largest entry count of a column
+  double largest = 0.0;
+  for (int j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int p = cptr[j]; p < cptr[j + 1]; ++p) s += cval[p] * cval[p];
+    const double norm = std::sqrt(s);
+    if (norm > largest || std::isnan(norm)) largest = norm;
+    cmax = std::max(cmax, cptr[j + 1] - cptr[j]);
+  }
+  const int scale_exp = vantra::normalising_exponent(largest);
+  std::vector<double> scaled;
+  if (scale_exp != 0) {
+    scaled.resize(static_cast<std::size_t>(nnz));
+    for (int p = 0; p < nnz; ++p) scaled[p] = std::ldexp(cval[p], scale_exp);
+    cval = scaled.data();
+  }
+  // Bounds of the fill: entries per column of Z besides the diagonal, earlier
+  // columns a column is formed from, and entries per column of V.
+  const std::size_t zcap = static_cast<std::size_t>(fill_bound - 1);
+  const std::size_t vcap = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(fill_bound) * std::max(cmax, 1), INT_MAX));
+  std::vector<int> dropped;
+  std::vector<int> active;  // positions that pass a test, before the fill bound
 
   std::vector<int> rstart(static_cast<std::size_t>(m) + 1, 0);
   for (int p = 0; p < nnz; ++p) rstart[crow[p] + 1] += 1;
@@ -123,13 +206,24 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
       }
   }
 
-  // ---- column norms ||c_j|| ----
+  // ---- column norms ||c_j|| (of 2^e C) and the largest of them ----
   std::vector<double> cnorm(static_cast<std::size_t>(n));
+  double ref = 0.0;
   for (int j = 0; j < n; ++j) {
     double s = 0.0;
     for (int p = cptr[j]; p < cptr[j + 1]; ++p) s += cval[p] * cval[p];
     cnorm[j] = std::sqrt(s);
+    ref = std::max(ref, cnorm[j]);
   }
+  if (!(ref > 0.0) || !std::isfinite(ref)) ref = 1.0;
+  // The floors below which entries count as rounding noise, each of the scale
+  // of what it tests: C z and V of an independent column (ref), C^T C
+  // (ref^2), the coefficients g of independent columns (1/ref^2) and v of a
+  // dependent column (1/ref); g of a dependent column has no scale.
+  const double floor_u = kDropFloor * ref;
+  const double floor_g = kDropFloor * (ref * ref);
+  const double floor_gi = kDropFloor / (ref * ref);
+  const double floor_v = kDropFloor / ref;
 
   // ---- growing factors and their working structure ----
   std::vector<double> zval;
@@ -153,11 +247,21 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
     zrows[row].emplace_back(col, static_cast<int>(zval.size()));
     zval.push_back(value);
     zrow.push_back(row);
+    track(growth, held_z, zval);
+    track(growth, held_zr, zrow);
+    // The row lists grow by doubling: charged at twice their entries.
+    const std::uint64_t rows_now = vantra::bytes_of(zval.size(), 2 * sizeof(std::pair<int, int>));
+    if (rows_now >= held_rows + (std::uint64_t(1) << 20)) {
+      growth.grow(rows_now - held_rows, kWhat, kAdvice);
+      held_rows = rows_now;
+    }
   };
   auto append_v = [&](int row, double value) {
     check_count(static_cast<std::int64_t>(vval.size()) + 1);
     vval.push_back(value);
     vrow.push_back(row);
+    track(growth, held_v, vval);
+    track(growth, held_vr, vrow);
   };
 
   Accumulator y(n);     // the column of Z being formed (dense y)
@@ -178,8 +282,8 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
   const long long t1 = millisecond_clock();
 
   // ---- column 0 ----
-  double O = cnorm[0] * cnorm[0];
-  if (cnorm[0] <= kCoefFloor) {
+  const double O = cnorm[0] * cnorm[0];
+  if (cnorm[0] <= kCoefFloor * ref) {
     breakdown = 1;
     return;
   }
@@ -189,7 +293,7 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
   for (int p = cptr[0]; p < cptr[1]; ++p) u.at(crow[p]) += 1.0 * cval[p];
   u.sort();
   for (int r : u.list)
-    if (std::fabs(u.value[r]) > kDropFloor) append_v(r, u.value[r]);
+    if (std::fabs(u.value[r]) > floor_u) append_v(r, u.value[r]);
   u.clear();
   vptr[1] = static_cast<int>(vval.size());
 
@@ -212,7 +316,7 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
     // entries of c_i in storage order. Every other X has s = 0 exactly.
     for (int r : gram.list) {
       const double grv = gram.value[r];
-      if (!(std::fabs(grv) >= kDropFloor)) continue;
+      if (!(std::fabs(grv) >= floor_g)) continue;
       for (const auto& e : zrows[r])
         if (kind[e.first] < 0) coef.at(e.first) += zval[e.second] * grv;
     }
@@ -224,10 +328,17 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
       }
     coef.sort();
 
-    // y = -k_i: subtract s*z_X for X ascending with |s| > 1e-10.
+    // y = -k_i: subtract s*z_X for X ascending with |s| > 1e-10, from at most
+    // zcap earlier columns (those of largest |s|).
+    active.clear();
     for (int X : coef.list) {
       const double s = coef.value[X] * D_val[X];
-      if (!(std::fabs(s) > kCoefFloor)) continue;
+      coef.value[X] = s;
+      if (std::fabs(s) > kCoefFloor) active.push_back(X);
+    }
+    if (keep_largest(active, coef.value, zcap, nullptr)) fill_bitten = 1;
+    for (int X : active) {
+      const double s = coef.value[X];
       for (int p = zptr[X]; p < zptr[X + 1]; ++p) {
         double& yl = y.at(zrow[p]);
         yl = yl - s * zval[p];
@@ -240,19 +351,26 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
     for (int l : y.list)
       if (std::fabs(y.value[l]) > mu) mu = std::fabs(y.value[l]);
     const double bound = droptol * mu;
+    active.clear();
     if (bound < 0.0) {
       // A negative bound keeps every position l < i, zeros included.
       for (int l = 0; l < i; ++l)
-        if (std::fabs(y.value[l]) > bound) append_z(l, y.value[l], i);
+        if (std::fabs(y.value[l]) > bound) active.push_back(l);
     } else {
       y.sort();
       for (int l : y.list) {
         if (std::fabs(y.value[l]) > bound)
-          append_z(l, y.value[l], i);
+          active.push_back(l);
         else
           y.value[l] = 0.0;
       }
     }
+    // Fill bound: the zcap entries of largest magnitude stay.
+    if (keep_largest(active, y.value, zcap, &dropped)) {
+      fill_bitten = 1;
+      for (int l : dropped) y.value[l] = 0.0;
+    }
+    for (int l : active) append_z(l, y.value[l], i);
     const int zb = zptr[i];
     append_z(i, 1.0, i);
     zptr[i + 1] = static_cast<int>(zval.size());
@@ -266,13 +384,16 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
     u.sort();
     double Y = 0.0;
     for (int r : u.list)
-      if (std::fabs(u.value[r]) > kDropFloor) Y += u.value[r] * u.value[r];
+      if (std::fabs(u.value[r]) > floor_u) Y += u.value[r] * u.value[r];
     D_val[i] = 1.0 / Y;
 
-    if (std::sqrt(Y) > std::sqrt(O) * (deptol * cnorm[i])) {
+    // Rank test relative to the column itself: |C z_i| > deptol sqrt(i) |c_i|,
+    // the sqrt(O) of unit columns (O = sum of |c_j|^2 over j < i) without
+    // their scale, so that neither a scaling of C nor of its columns changes it.
+    if (std::sqrt(Y) > std::sqrt(static_cast<double>(i)) * (deptol * cnorm[i])) {
       // Independent: v_i = C z_i.
       for (int r : u.list)
-        if (std::fabs(u.value[r]) > kDropFloor) append_v(r, u.value[r]);
+        if (std::fabs(u.value[r]) > floor_u) append_v(r, u.value[r]);
       u.clear();
     } else {
       // Dependent: v_i = V D Z^T k_i over the columns before i.
@@ -298,7 +419,7 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
       y.clear();
       for (int X : coef.list) {
         const double g = coef.value[X];
-        if (kind[X] >= 0 || !(std::fabs(g) > kDropFloor)) continue;
+        if (kind[X] >= 0 || !(std::fabs(g) > floor_gi)) continue;
         for (int p = zptr[X]; p < zptr[X + 1]; ++p) {
           double& yl = y.at(zrow[p]);
           yl = yl - g * zval[p];
@@ -317,22 +438,37 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
       }
       coef.clear();
       u.sort();
-      for (int r : u.list) {
+      active.clear();
+      for (int r : u.list)
+        if (std::fabs(u.value[r]) > floor_v) active.push_back(r);
+      if (keep_largest(active, u.value, vcap, nullptr)) fill_bitten = 1;
+      for (int r : active) {
         const double v = u.value[r];
-        if (std::fabs(v) > kDropFloor) {
-          append_v(r, v);
-          deprows[r].emplace_back(i, v);
-        }
+        append_v(r, v);
+        deprows[r].emplace_back(i, v);
+        held_dep += 2 * sizeof(std::pair<int, double>);  // lists grow by doubling
       }
       u.clear();
+      if (held_dep >= (std::uint64_t(1) << 20)) {
+        growth.grow(held_dep, kWhat, kAdvice);
+        held_dep = 0;
+      }
     }
     vptr[i + 1] = static_cast<int>(vval.size());
     y.clear();
-    O = O + cnorm[i] * cnorm[i];
   }
 
   const long long t2 = millisecond_clock();
   elapsed = static_cast<double>(t2 - t1) / 1000.0;
+
+  // Back to the scale of C: an independent column has D = 1/|C z|^2 and
+  // v = C z, a dependent one D = 1/|z|^2 (no scale) and v of the scale of C^+.
+  if (scale_exp != 0)
+    for (int S = 0; S < n; ++S) {
+      if (kind[S] < 0) D_val[S] = std::ldexp(D_val[S], 2 * scale_exp);
+      const int ve = kind[S] < 0 ? -scale_exp : scale_exp;
+      for (int p = vptr[S]; p < vptr[S + 1]; ++p) vval[p] = std::ldexp(vval[p], ve);
+    }
 
   // Release the working data, then move the factors into the members.
   {
@@ -341,6 +477,8 @@ CompCol_LLGrevPreconditioner_double::CompCol_LLGrevPreconditioner_double(
     std::vector<int>().swap(rcol);
     std::vector<double>().swap(rval);
   }
+  factor_charge.grow(vantra::bytes_of(zval.size() + vval.size(), sizeof(double) + sizeof(int)),
+                     "the Greville factors", kAdvice);
   Z_nz = static_cast<int>(zval.size());
   Z_val = MV_Vector_double(zval.data(), Z_nz);
   std::vector<double>().swap(zval);
@@ -406,6 +544,10 @@ MV_Vector_double CompCol_LLGrevPreconditioner_double::Bsolve(const CompCol_Mat_d
 }
 
 // ---- accessors --------------------------------------------------------------
+
+long long CompCol_LLGrevPreconditioner_double::get_stored_entries() const {
+  return static_cast<long long>(Z_nz) + V_nz + D_val.size();
+}
 
 double* CompCol_LLGrevPreconditioner_double::get_D_val() const {
   return calloc_copy(D_val.data(), D_val.size(), D_val.size());

@@ -16,6 +16,7 @@
 #ifndef VANTRA_PRECOND_LLGREV_DOUBLE_H
 #define VANTRA_PRECOND_LLGREV_DOUBLE_H
 
+#include "common/memory_budget.h"
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
 #include "sparse/compcol_double.h"
@@ -25,13 +26,20 @@ class CompCol_LLGrevPreconditioner_double {
   // All vectors empty, counts 0, dims {0, 0}.
   CompCol_LLGrevPreconditioner_double();
   // Builds Z, D and V from C. On completion `elapsed` receives the time of
-  // the column loop in seconds. When ||c_0|| <= 1e-10 the construction stops
-  // at column 0: `elapsed` is not written, V stays empty and get_breakdown()
-  // returns 1; such an object must not be applied.
-  // Storage that cannot be had (or counts beyond the 32-bit range) throws
-  // std::bad_alloc.
+  // the column loop in seconds. The construction works on 2^e C, 2^e bringing
+  // the largest column norm into [1, 2), so its thresholds are relative to
+  // the scale of C (precond/fill_bound.h). When ||c_0|| <= 1e-10 on that scale
+  // (a zero first column among them) the construction stops at column 0:
+  // `elapsed` is not written, V stays empty and get_breakdown() returns 1;
+  // such an object must not be applied.
+  // maxfill bounds the stored entries per column of Z and of V (see
+  // precond/fill_bound.h); 0 or less takes the default bound.
+  // The working storage and the factors are charged to the current memory
+  // budget (common/memory_budget.h): a step beyond it throws
+  // vantra::MemoryBudgetExceeded. Storage that cannot be had (or counts
+  // beyond the 32-bit range) throws std::bad_alloc.
   CompCol_LLGrevPreconditioner_double(const CompCol_Mat_double& C, double droptol, double deptol,
-                                      double& elapsed);
+                                      double& elapsed, int maxfill = 0);
   CompCol_LLGrevPreconditioner_double(const CompCol_LLGrevPreconditioner_double& P) = default;
   CompCol_LLGrevPreconditioner_double& operator=(const CompCol_LLGrevPreconditioner_double& P) =
       default;
@@ -61,6 +69,12 @@ class CompCol_LLGrevPreconditioner_double {
   const int* get_dims() const { return dims; }
   // 1 when the construction stopped at column 0, else 0.
   int get_breakdown() const { return breakdown; }
+  // The fill bound the construction used (entries per column of Z, diagonal
+  // included), and 1 when it left out an entry or an earlier column, else 0.
+  int get_fill_bound() const { return fill_bound; }
+  int get_fill_bound_applied() const { return fill_bitten; }
+  // Stored entries of the factors: Z_nz + V_nz + n (the diagonal D).
+  long long get_stored_entries() const;
 
  private:
   long long z_capacity() const;
@@ -77,6 +91,9 @@ class CompCol_LLGrevPreconditioner_double {
   int V_nz;
   int dims[2];
   int breakdown;
+  int fill_bound;
+  int fill_bitten;
+  vantra::MemoryCharge factor_charge;  // the factors, against the budget they were built under
 };
 
 #endif

@@ -3,13 +3,18 @@
 //
 // The factorisation is the right-looking process
 //   for i = 0..n-1:
-//     u   = c_i + sum_{l<i, |W(l,i)| > droptol*|c_i|} W(l,i) c_l
-//     p_i = u.u,  D[i] = 1/p_i                       (breakdown if |p_i| < 1e-16 or not finite)
+//     u   = c_i + sum_{l<i, |W(l,i)| > droptol*|c_i|/s} W(l,i) c_l
+//     p_i = u.u,  D[i] = 1/p_i     (breakdown if p_i = 0, p_i < 1e-16 |c_i|^2 or not finite)
 //     for j > i:  theta = (c_j.u) D[i];
-//                 if |theta| > droptol*|c_j|:  W(0..i, j) -= theta W(0..i, i)
+//                 if |theta| > droptol*|c_j|/s:  W(0..i, j) -= theta W(0..i, i)
 //   Z = the entries of the unit upper triangular W above 1e-10 in magnitude,
-// carried out on the entries that can be nonzero only, with every sum and every
-// update chain evaluated in the same order as the dense formulation above:
+// with s = max_l |c_l|, so that every decision is the same for any scaling of
+// C; the fill bound p (precond/fill_bound.h) lets column j take at most p - 1
+// updates (largest |theta|) and keep at most p - 1 off-diagonal entries
+// (largest magnitude) once final; it changes nothing where it does not bite.
+// The process is carried out on the entries that can be nonzero only, with
+// every sum and every update chain evaluated in the same order as the dense
+// formulation above:
 //  - W is kept column by column in sparse form (ascending rows, unit diagonal
 //    implicit, exact zeros not stored). An update of column j by pivot i is
 //    recorded as (i, theta) and applied when column j becomes the pivot: for
@@ -22,7 +27,9 @@
 //    theta is the dot over the stored entries of column j in storage order,
 //    exactly as in the dense formulation. Every other column has theta = 0 and
 //    is left unchanged there too.
-// Work and memory therefore follow the entries of W and of C, not n^2.
+// Work and memory therefore follow the entries of W and of C, not n^2. The
+// computation runs on 2^e C (2^e bringing s into [1, 2), exact), which keeps
+// the pivots clear of overflow; D is scaled back at the end.
 #include "precond/zrif_double.h"
 
 #include <algorithm>
@@ -36,13 +43,16 @@
 #include <new>
 #include <vector>
 
+#include "common/memory_budget.h"
+#include "precond/fill_bound.h"
 #include "spblas/vantrablas.h"
 
 namespace {
 
 using Index = std::int64_t;
 
-// Pivot magnitude below which the factorisation breaks down.
+// Pivot below which the factorisation breaks down, relative to the squared
+// norm of the column it belongs to.
 constexpr double kPivotFloor = 1e-16;
 // Entries of W at or below this magnitude are not stored in Z.
 constexpr double kStoreFloor = 1e-10;
@@ -58,14 +68,63 @@ struct Update {
   double theta;
 };
 
+constexpr const char* kAdvice =
+    "Use a larger droptol, a smaller maxfill or another command";
+
+constexpr const char* kPendingWhat = "the RIF factorisation (pending updates of Z)";
+
+// The pending updates are charged to the budget in steps of 64 KiB.
+std::uint64_t in_chunks(std::uint64_t bytes) {
+  constexpr std::uint64_t chunk = std::uint64_t(1) << 16;
+  return (bytes + chunk - 1) / chunk * chunk;
+}
+
+// Order of the fill bound: a before b when a is to be kept rather than b
+// (larger |theta|, on a tie the earlier pivot).
+bool keep_before(const Update& a, const Update& b) {
+  const double x = std::fabs(a.theta), y = std::fabs(b.theta);
+  if (x != y) return x > y;
+  return a.pivot < b.pivot;
+}
+
+// The pending updates of one column, at most `cap` of them: while there is
+// room they are appended in pivot order; beyond it they form a heap whose top
+// is the one to give up first.
+struct Pending {
+  std::vector<Update> list;
+  bool heap = false;
+};
+
+// Adds an update to a column bounded to `cap` updates; true when one was left out.
+bool add_update(Pending& col, const Update& up, std::size_t cap) {
+  auto cmp = [](const Update& a, const Update& b) { return keep_before(a, b); };
+  if (col.list.size() < cap) {
+    col.list.push_back(up);
+    if (col.heap) std::push_heap(col.list.begin(), col.list.end(), cmp);
+    return false;
+  }
+  if (cap == 0) return true;
+  if (!col.heap) {
+    std::make_heap(col.list.begin(), col.list.end(), cmp);
+    col.heap = true;
+  }
+  if (keep_before(up, col.list.front())) {
+    std::pop_heap(col.list.begin(), col.list.end(), cmp);
+    col.list.back() = up;
+    std::push_heap(col.list.begin(), col.list.end(), cmp);
+  }
+  return true;
+}
+
 // The finished columns of W, strictly upper part (ascending rows, no exact
 // zeros), in blocks of storage that never move: a column is written into the
 // current block (a fresh one when it does not fit), so the store grows
 // without the copies and the slack of a reallocating array.
 class FinishedColumns {
  public:
-  explicit FinishedColumns(int n)
-      : row_(static_cast<std::size_t>(n), nullptr),
+  explicit FinishedColumns(int n, vantra::MemoryCharge* charge)
+      : charge_(charge),
+        row_(static_cast<std::size_t>(n), nullptr),
         val_(static_cast<std::size_t>(n), nullptr),
         len_(static_cast<std::size_t>(n), 0) {}
 
@@ -75,6 +134,8 @@ class FinishedColumns {
       // Blocks grow with the store (4096 entries up to 4M entries each).
       const Index size =
           std::max<Index>(cap, std::min<Index>(std::max<Index>(total_, 4096), kMaxBlock));
+      charge_->grow(vantra::bytes_of(static_cast<std::uint64_t>(size), sizeof(int) + sizeof(double)),
+                    "the RIF factorisation (working columns of Z)", kAdvice);
       row_blocks_.emplace_back(new int[static_cast<std::size_t>(size)]);
       val_blocks_.emplace_back(new double[static_cast<std::size_t>(size)]);
       size_ = size;
@@ -99,6 +160,7 @@ class FinishedColumns {
 
  private:
   static constexpr Index kMaxBlock = Index(1) << 22;
+  vantra::MemoryCharge* charge_;
   std::vector<std::unique_ptr<int[]>> row_blocks_;
   std::vector<std::unique_ptr<double[]>> val_blocks_;
   Index size_ = 0;
@@ -158,36 +220,82 @@ RowPattern row_pattern(const ColumnView& C) {
 
 }  // namespace
 
-CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double() : Z_nz(0), dims{0, 0} {}
+CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double()
+    : Z_nz(0), dims{0, 0}, fill_bound(0), fill_bitten(0) {}
 
 CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompCol_Mat_double& C,
                                                                      double droptol,
                                                                      double& elapsed,
-                                                                     int& breakdown)
-    : Z_nz(0), dims{C.dim(1), C.dim(1)} {
-  const ColumnView c = view_of(C);
+                                                                     int& breakdown, int maxfill)
+    : Z_nz(0), dims{C.dim(1), C.dim(1)}, fill_bound(0), fill_bitten(0) {
+  ColumnView c = view_of(C);
   const int m = c.m;
   const int n = c.n;
   const Index base = c.ptr[0];
+  const Index nnz = c.ptr[n] - base;
+  const char* const what = "the RIF factorisation (working storage)";
+
+  // Storage of the size of C, of its rows and of its columns, held for the
+  // whole construction; the columns of W and the pending updates are charged
+  // as they grow.
+  // Per column: norm, pending list, W's column table, wacc, wstamp, cstamp,
+  // candidates, wtouched; per row: row starts, rnext, u, ustamp, utouched;
+  // per entry: the row pattern and the scaled values.
+  constexpr std::uint64_t per_column =
+      sizeof(double) + sizeof(Pending) + 2 * sizeof(void*) + sizeof(Index) + sizeof(double) +
+      3 * sizeof(int) + sizeof(int);
+  constexpr std::uint64_t per_row = 2 * sizeof(Index) + sizeof(double) + 2 * sizeof(int);
+  vantra::MemoryCharge work(vantra::bytes_of(static_cast<std::uint64_t>(n), per_column) +
+                                vantra::bytes_of(static_cast<std::uint64_t>(m) + 1, per_row) +
+                                vantra::bytes_of(static_cast<std::uint64_t>(nnz), 4 + 8),
+                            what, kAdvice);
+  vantra::MemoryCharge columns_charge;
+  vantra::MemoryCharge pending_charge;
+  factor_charge.resize(vantra::bytes_of(static_cast<std::uint64_t>(n), 2 * sizeof(double) + sizeof(int)),
+                       "the RIF factor", kAdvice);
 
   D_val = MV_Vector_double(n, 0.0);
   SD_val = MV_Vector_double(n, 0.0);
   Z_colptr = MV_Vector_int(n + 1, 0);
+  fill_bound = vantra::effective_maxfill(maxfill, n, nnz);
+  const std::size_t update_cap = static_cast<std::size_t>(fill_bound - 1);
+  const Index entry_cap = fill_bound - 1;
 
   // Column norms |c_j| (sum of squares in storage order).
-  std::vector<double> colnorm(static_cast<std::size_t>(n));
-  for (int j = 0; j < n; ++j) {
-    double s = 0.0;
-    for (Index p = c.ptr[j] - base; p < c.ptr[j + 1] - base; ++p) s += c.val[p] * c.val[p];
-    colnorm[j] = std::sqrt(s);
+  auto norms = [&](std::vector<double>& out) {
+    out.assign(static_cast<std::size_t>(n), 0.0);
+    double largest = 0.0;
+    for (int j = 0; j < n; ++j) {
+      double s = 0.0;
+      for (Index p = c.ptr[j] - base; p < c.ptr[j + 1] - base; ++p) s += c.val[p] * c.val[p];
+      out[j] = std::sqrt(s);
+      if (out[j] > largest || std::isnan(out[j])) largest = out[j];
+    }
+    return largest;
+  };
+  std::vector<double> colnorm;
+  // Work on 2^e C, the largest column norm in [1, 2) (exact, and safe from
+  // overflow in the pivots); only D carries the scale: D of C is 2^(2e) D of
+  // 2^e C. The drop bounds droptol*|c_j| are taken relative to the largest
+  // column norm, so that s C makes the same decisions as C for every s.
+  double colscale = norms(colnorm);
+  const int e = vantra::normalising_exponent(colscale);
+  std::vector<double> scaled;
+  if (e != 0) {
+    scaled.resize(static_cast<std::size_t>(nnz));
+    for (Index p = 0; p < nnz; ++p) scaled[p] = std::ldexp(c.val[p], e);
+    c.val = scaled.data();
+    colscale = norms(colnorm);
   }
+  if (!(colscale > 0.0) || !std::isfinite(colscale)) colscale = 1.0;
 
   const RowPattern rows = row_pattern(c);
   // rnext[r]: first position of row r whose column is beyond the current pivot.
   std::vector<Index> rnext(rows.ptr.begin(), rows.ptr.end() - 1);
 
-  FinishedColumns W(n);
-  std::vector<std::vector<Update>> pending(static_cast<std::size_t>(n));
+  FinishedColumns W(n, &columns_charge);
+  std::vector<Pending> pending(static_cast<std::size_t>(n));
+  std::uint64_t pending_bytes = 0;
 
   // Sparse accumulators: over the rows of Z (assembling a column of W) and
   // over the rows of C (u); stamps mark the rows touched for the current pivot.
@@ -199,22 +307,27 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   std::vector<int> utouched;
   std::vector<int> cstamp(static_cast<std::size_t>(n), -1);
   std::vector<int> candidates;
+  std::vector<std::pair<double, int>> largest;  // the fill bound's selection
 
   const long long t0 = clock_ms();
   for (int i = 0; i < n; ++i) {
     // Column i of W is final: apply its pending updates in pivot order.
-    std::vector<Update>& todo = pending[i];
-    Index work = 0;
+    Pending& col = pending[i];
+    std::vector<Update>& todo = col.list;
+    if (col.heap)
+      std::sort(todo.begin(), todo.end(),
+                [](const Update& a, const Update& b) { return a.pivot < b.pivot; });
+    Index work_i = 0;
     int lo = i;
     for (const Update& up : todo) {
       const int l = up.pivot;
-      work += W.len(l) + 1;
+      work_i += W.len(l) + 1;
       lo = std::min(lo, W.len(l) > 0 ? W.rows(l)[0] : l);
     }
     int* out_rows = nullptr;
     double* out_vals = nullptr;
     Index out_len = 0;
-    if (static_cast<Index>(i - lo) <= 4 * work) {
+    if (static_cast<Index>(i - lo) <= 4 * work_i) {
       // A dense stretch: accumulate without tracking the pattern, then
       // collect the nonzeros of rows lo..i-1 in order (untouched rows hold 0).
       for (const Update& up : todo) {
@@ -268,8 +381,33 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       }
       wtouched.clear();
     }
+    // Fill bound: the entry_cap entries of largest magnitude (the lower row
+    // on a tie) stay, in ascending row order.
+    if (out_len > entry_cap) {
+      fill_bitten = 1;
+      largest.clear();
+      for (Index q = 0; q < out_len; ++q) largest.emplace_back(std::fabs(out_vals[q]), static_cast<int>(q));
+      auto first = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      };
+      std::nth_element(largest.begin(), largest.begin() + entry_cap, largest.end(), first);
+      largest.resize(static_cast<std::size_t>(entry_cap));
+      std::sort(largest.begin(), largest.end(),
+                [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+                  return a.second < b.second;
+                });
+      Index kept = 0;
+      for (const auto& q : largest) {
+        out_rows[kept] = out_rows[q.second];
+        out_vals[kept] = out_vals[q.second];
+        ++kept;
+      }
+      out_len = kept;
+    }
     W.commit(i, out_len, out_rows, out_vals);
-    std::vector<Update>().swap(todo);
+    pending_bytes -= vantra::bytes_of(todo.capacity(), sizeof(Update));
+    Pending().list.swap(todo);
+    pending_charge.resize(in_chunks(pending_bytes), kPendingWhat, kAdvice);
 
     // u = c_i, then u += W(l,i) c_l for the entries of W(:, i) above the drop bound.
     auto touch = [&](int r) {
@@ -283,7 +421,7 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       touch(r);
       u[r] = c.val[p];
     }
-    const double bound_i = droptol * colnorm[i];
+    const double bound_i = droptol * colnorm[i] / colscale;
     const int* rows_i = W.rows(i);
     const double* vals_i = W.vals(i);
     for (Index q = 0, len = W.len(i); q < len; ++q) {
@@ -307,10 +445,14 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       std::sort(utouched.begin(), utouched.end());
       for (int r : utouched) piv += u[r] * u[r];
     }
-    // A pivot that overflowed (or is not a number) would make D[i] 0 or NaN:
-    // the factorisation breaks down as for a vanishing pivot.
-    if (std::fabs(piv) < kPivotFloor || !std::isfinite(piv)) {
+    // Breakdown: a pivot that vanishes relative to its column (dependent up
+    // to rounding, or a zero column), or one that overflowed or is not a
+    // number (D[i] would be 0 or NaN).
+    if (piv == 0.0 || std::fabs(piv) < kPivotFloor * (colnorm[i] * colnorm[i]) ||
+        !std::isfinite(piv)) {
       breakdown = 1;
+      if (e != 0)  // D of C for the completed pivots
+        for (int j = 0; j < i; ++j) D_val[j] = std::ldexp(D_val[j], 2 * e);
       return;  // Z stays empty: Z_nz = 0, Z_val and Z_rowind of length 0
     }
     const double d = 1.0 / piv;
@@ -334,7 +476,15 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
       double s = 0.0;
       for (Index p = c.ptr[j] - base; p < c.ptr[j + 1] - base; ++p) s += c.val[p] * u[c.row[p]];
       const double theta = s * d;
-      if (std::fabs(theta) > droptol * colnorm[j]) pending[j].push_back(Update{i, theta});
+      if (std::fabs(theta) > droptol * colnorm[j] / colscale) {
+        std::vector<Update>& list = pending[j].list;
+        const std::size_t before = list.capacity();
+        if (add_update(pending[j], Update{i, theta}, update_cap)) fill_bitten = 1;
+        if (list.capacity() != before) {
+          pending_bytes += vantra::bytes_of(list.capacity() - before, sizeof(Update));
+          pending_charge.resize(in_chunks(pending_bytes), kPendingWhat, kAdvice);
+        }
+      }
     }
     candidates.clear();
     for (int r : utouched) u[r] = 0.0;
@@ -344,13 +494,17 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
   elapsed = static_cast<double>(t1 - t0) / 1000.0;
 
   // Release the workspace before Z is allocated.
-  std::vector<std::vector<Update>>().swap(pending);
+  std::vector<Pending>().swap(pending);
+  pending_charge.release();
   std::vector<double>().swap(wacc);
   std::vector<int>().swap(wstamp);
   std::vector<double>().swap(u);
   std::vector<int>().swap(ustamp);
   std::vector<int>().swap(cstamp);
 
+  // D of C from D of 2^e C.
+  if (e != 0)
+    for (int j = 0; j < n; ++j) D_val[j] = std::ldexp(D_val[j], 2 * e);
   for (int j = 0; j < n; ++j) SD_val[j] = std::sqrt(D_val[j]);
 
   // Compress W into Z: entries above 1e-10 in magnitude, ascending rows, the
@@ -360,6 +514,8 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(const CompC
     for (Index q = 0, len = W.len(j); q < len; ++q)
       if (std::fabs(W.vals(j)[q]) > kStoreFloor) ++count;
   if (count > std::numeric_limits<int>::max()) throw std::bad_alloc();
+  factor_charge.grow(vantra::bytes_of(static_cast<std::uint64_t>(count), sizeof(double) + sizeof(int)),
+                     "the RIF factor Z", kAdvice);
   Z_nz = static_cast<int>(count);
   Z_val = MV_Vector_double(Z_nz, 0.0);
   Z_rowind = MV_Vector_int(Z_nz, 0);
@@ -391,7 +547,10 @@ CompCol_ZRIFPreconditioner_double::CompCol_ZRIFPreconditioner_double(
       Z_colptr(P.Z_colptr),
       Z_rowind(P.Z_rowind),
       Z_nz(P.Z_nz),
-      dims{P.dims[0], P.dims[1]} {}
+      dims{P.dims[0], P.dims[1]},
+      fill_bound(P.fill_bound),
+      fill_bitten(P.fill_bitten),
+      factor_charge(P.factor_charge) {}
 
 CompCol_ZRIFPreconditioner_double& CompCol_ZRIFPreconditioner_double::operator=(
     const CompCol_ZRIFPreconditioner_double& P) {
@@ -403,6 +562,9 @@ CompCol_ZRIFPreconditioner_double& CompCol_ZRIFPreconditioner_double::operator=(
   Z_nz = P.Z_nz;
   dims[0] = P.dims[0];
   dims[1] = P.dims[1];
+  fill_bound = P.fill_bound;
+  fill_bitten = P.fill_bitten;
+  factor_charge = P.factor_charge;
   return *this;
 }
 
@@ -477,4 +639,7 @@ double* CompCol_ZRIFPreconditioner_double::get_Z_val() { return calloc_copy<doub
 int* CompCol_ZRIFPreconditioner_double::get_Z_colptr() { return calloc_copy<int>(Z_colptr); }
 int* CompCol_ZRIFPreconditioner_double::get_Z_rowind() { return calloc_copy<int>(Z_rowind); }
 int CompCol_ZRIFPreconditioner_double::get_Z_nz() { return Z_nz; }
+long long CompCol_ZRIFPreconditioner_double::get_stored_entries() const {
+  return static_cast<long long>(Z_nz) + D_val.size();
+}
 int* CompCol_ZRIFPreconditioner_double::get_dims() { return dims; }

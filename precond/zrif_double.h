@@ -10,6 +10,7 @@
 #ifndef VANTRA_PRECOND_ZRIF_DOUBLE_H
 #define VANTRA_PRECOND_ZRIF_DOUBLE_H
 
+#include "common/memory_budget.h"
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
 #include "sparse/compcol_double.h"
@@ -17,13 +18,18 @@
 class CompCol_ZRIFPreconditioner_double {
  public:
   CompCol_ZRIFPreconditioner_double();
-  // Builds Z and D from C. breakdown: 0 on success, 1 when a pivot falls below
-  // 1e-16 in magnitude (Z is then left empty and the object must not be
-  // applied). On success elapsed receives the factorisation time in seconds.
-  // Throws std::bad_alloc when the working storage cannot be had or Z would
-  // hold more than 2^31 - 1 entries.
+  // Builds Z and D from C. breakdown: 0 on success, 1 when a pivot p_i falls
+  // below 1e-16 ||c_i||^2 (or is 0, or is not finite); Z is then left empty
+  // and the object must not be applied. On success elapsed receives the
+  // factorisation time in seconds.
+  // maxfill bounds the stored entries per column of Z (see
+  // precond/fill_bound.h); 0 or less takes the default bound.
+  // The working storage and the factor are charged to the current memory
+  // budget (common/memory_budget.h): a step beyond it throws
+  // vantra::MemoryBudgetExceeded. Storage that cannot be had, or a Z of more
+  // than 2^31 - 1 entries, throws std::bad_alloc.
   CompCol_ZRIFPreconditioner_double(const CompCol_Mat_double& C, double droptol, double& elapsed,
-                                    int& breakdown);
+                                    int& breakdown, int maxfill = 0);
   CompCol_ZRIFPreconditioner_double(const CompCol_ZRIFPreconditioner_double& P);
   CompCol_ZRIFPreconditioner_double& operator=(const CompCol_ZRIFPreconditioner_double& P);
   ~CompCol_ZRIFPreconditioner_double();
@@ -45,6 +51,13 @@ class CompCol_ZRIFPreconditioner_double {
   // The object's own {n, n}.
   int* get_dims();
 
+  // The fill bound the construction used (entries per column of Z, diagonal
+  // included), and 1 when it left out an entry or an update, else 0.
+  int get_fill_bound() const { return fill_bound; }
+  int get_fill_bound_applied() const { return fill_bitten; }
+  // Stored entries of the factors: Z_nz + n (the diagonal D).
+  long long get_stored_entries() const;
+
  private:
   MV_Vector_double D_val;   // D[j] = 1 / p_j
   MV_Vector_double SD_val;  // sqrt(D[j])
@@ -53,6 +66,9 @@ class CompCol_ZRIFPreconditioner_double {
   MV_Vector_int Z_rowind;   // 0-based row of each value, ascending per column
   int Z_nz;
   int dims[2];
+  int fill_bound;
+  int fill_bitten;
+  vantra::MemoryCharge factor_charge;  // the factors, against the budget they were built under
 };
 
 #endif

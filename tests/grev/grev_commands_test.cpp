@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory_budget.h"
 #include "host/sim/host_sim.h"
 #include "tests/support/generators.h"
 #include "tests/support/lapack_reference.h"
@@ -68,6 +69,34 @@ Triplets small_tall() {
 
 // Leaving the optional inputs out (or giving []) selects droptol 0.001,
 // deptol 1e-6, restart and limit min(m, n) and tol 1e-6.
+// A memory budget too small for the construction ends both commands with
+// code 112 and a second line naming what needed the memory and what to
+// change; nothing stays charged and the host's matrix reads back as passed.
+TEST(GrevCommands, ShortMemoryBudgetEndsWithCode112AndSaysWhy) {
+  const vantra_test::Triplets t = vantra_test::random_merged_per_column(400, 300, 6, 61u);
+  const sim::Variable A = host_sparse(t);
+  for (int row : {kBA, kAB}) {
+    const std::string name = row == kBA ? "vantra_grevgmresba" : "vantra_grevgmresab";
+    vantra::MemoryScope tight(64 * 1024, "a test limit");
+    sim::reset();
+    sim::set_inputs({A, sim::dense(400, 1, std::vector<double>(400, 1.0))});
+    const sim::CallResult r = sim::call(row, 3);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error_code, 112);
+    const std::string first = name + ": No more memory.\n";
+    ASSERT_EQ(r.error_message.compare(0, first.size(), first), 0) << r.error_message;
+    const std::string second = r.error_message.substr(first.size());
+    EXPECT_NE(second.find("Greville"), std::string::npos) << second;
+    EXPECT_NE(second.find("maxfill"), std::string::npos) << second;
+    EXPECT_EQ(second.find('\n'), second.size() - 1);  // one line
+    EXPECT_TRUE(r.outputs.empty());
+    EXPECT_EQ(tight.used(), 0u);
+    const sim::Variable* a = sim::variable(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->col_pos, A.col_pos);
+  }
+}
+
 TEST(GrevCommands, AbsentOptionalInputsSelectTheDefaults) {
   const std::uint32_t seed = 99u;
   std::printf("seed %u\n", seed);
@@ -254,6 +283,7 @@ struct RealCase {
   const char* rhs;  // "" : b = A xs (+ a component outside the range for BA)
   bool ab;          // also AB-GMRES (whose Krylov space of dimension <= rank may
                     // become invariant before the residual test is met)
+  double deptol;    // 0: the default
 };
 void PrintTo(const RealCase& c, std::ostream* os) { *os << c.file; }
 
@@ -283,7 +313,8 @@ TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {
     const std::vector<double>& b = row == kBA ? inconsistent : consistent;
     const std::vector<double> ref = vantra_test::dense_min_norm(t, b, 1e-10);
     ASSERT_FALSE(ref.empty());
-    const Solved s = run(row, {host_sparse(t), sim::dense(t.m, 1, b), sim::empty_matrix(), sim::empty_matrix(),
+    const sim::Variable deptol = c.deptol > 0.0 ? sim::scalar(c.deptol) : sim::empty_matrix();
+    const Solved s = run(row, {host_sparse(t), sim::dense(t.m, 1, b), sim::empty_matrix(), deptol,
                                sim::empty_matrix(), sim::scalar(3000), sim::scalar(tol)});
     ASSERT_EQ(s.x.size(), ref.size());
     std::vector<double> r = multiply(t, s.x);
@@ -308,10 +339,16 @@ TEST_P(GrevRealMatrix, BothCommandsReachTheMinimumNormSolution) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, GrevRealMatrix,
-                         ::testing::Values(RealCase{"mm/well1033.mtx", "mm/well1033_rhs1.mtx", true},
-                                           RealCase{"mm/ash219.mtx", "", true},
-                                           RealCase{"mm/abb313.mtx", "", true},
-                                           RealCase{"mm/lp_share1b.mtx", "", true},
-                                           RealCase{"hb/beacxc.rra", "", false}));
+                         ::testing::Values(RealCase{"mm/well1033.mtx", "mm/well1033_rhs1.mtx", true, 0.0},
+                                           RealCase{"mm/ash219.mtx", "", true, 0.0},
+                                           // One dependent column of abb313 keeps
+                                           // |C z|/|c| = 9.7e-6 after the default
+                                           // dropping, above the default test
+                                           // 1e-6 sqrt(82) = 9.1e-6: it would count
+                                           // as independent and x, a least-squares
+                                           // solution, would not be of minimum norm.
+                                           RealCase{"mm/abb313.mtx", "", true, 1e-5},
+                                           RealCase{"mm/lp_share1b.mtx", "", true, 0.0},
+                                           RealCase{"hb/beacxc.rra", "", false, 0.0}));
 
 }  // namespace

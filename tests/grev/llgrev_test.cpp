@@ -3,7 +3,9 @@
 // accessors, copying and the default object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -13,9 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "common/memory_budget.h"
+#include "precond/fill_bound.h"
 #include "precond/llgrev_double.h"
 #include "tests/grev/grev_oracle.h"
 #include "tests/support/generators.h"
+#include "tests/support/corpus_list.h"
 #include "tests/support/matrix_files.h"
 #include "tests/support/triplets.h"
 
@@ -74,11 +79,24 @@ void expect_same_factors(const Grev& P, const OracleFactors& f, const std::strin
 }
 
 void expect_matches_oracle(const CompCol_Mat_double& C, double droptol, double deptol,
-                           const std::string& what) {
+                           const std::string& what, int maxfill = 0) {
   double elapsed = -1.0;
-  const Grev P(C, droptol, deptol, elapsed);
-  const OracleFactors f = grev_test::dense_greville(C, droptol, deptol);
+  const Grev P(C, droptol, deptol, elapsed, maxfill);
+  const OracleFactors f = grev_test::dense_greville(C, droptol, deptol, maxfill);
   expect_same_factors(P, f, what);
+}
+
+// Every column of Z within p entries and every column of V within p times
+// the largest entry count of a column of C.
+void expect_within_bound(const Grev& P, const CompCol_Mat_double& C, int p) {
+  const int n = P.get_dims()[1];
+  int cmax = 0;
+  for (int j = 0; j < n; ++j) cmax = std::max(cmax, C.col_ptr(j + 1) - C.col_ptr(j));
+  Freed<int> Zp(P.get_Z_colptr()), Vp(P.get_V_colptr());
+  for (int j = 0; j < n; ++j) {
+    EXPECT_LE(Zp.p[j + 1] - Zp.p[j], p) << "Z column " << j;
+    EXPECT_LE(Vp.p[j + 1] - Vp.p[j], p * cmax) << "V column " << j;
+  }
 }
 
 // Dense M = Z D V^T (n x m, column-major) from the accessors.
@@ -171,10 +189,10 @@ TEST(LLGrevConstruction, OrthogonalColumnsFollowTheDeptolThreshold) {
   t.n = 5;
   for (int j = 0; j < 5; ++j) t.add(j, j, j % 2 == 0 ? 1.0 : 2.0);
   const CompCol_Mat_double C = vantra_test::to_compcol(t);
-  // sqrt(O) before column i: 1, sqrt(5), sqrt(6), sqrt(10); deptol = 1/sqrt(6.5)
-  // makes column 3 (sqrt(O) = sqrt(6) < sqrt(6.5)) independent and column 4
-  // (sqrt(O) = sqrt(10)) dependent.
-  const double deptol = 1.0 / std::sqrt(6.5);
+  // Orthogonal columns: |C z_i| = |c_i|, independent while 1 > deptol sqrt(i).
+  // deptol = 1/sqrt(3.5) makes column 3 independent and column 4 dependent,
+  // whatever the column norms.
+  const double deptol = 1.0 / std::sqrt(3.5);
   double elapsed = 0.0;
   const Grev P(C, 0.001, deptol, elapsed);
   EXPECT_EQ(P.get_Z_nz(), 5);
@@ -376,6 +394,190 @@ TEST(LLGrevConstruction, MoreThanAThousandDependentColumnsMatchTheOracle) {
   expect_same_factors(P, f, "1000+ dependent");
 }
 
+// ---- fill bound, scale and memory -------------------------------------------
+
+// Random m x n with `per_col` entries per column; every repeat-th column
+// (from 2 on) replaced by half the sum of two earlier ones (0: none).
+Triplets deficient(int m, int n, int per_col, std::uint32_t seed, int repeat) {
+  Triplets t = vantra_test::random_merged_per_column(m, n, per_col, seed);
+  if (repeat == 0) return t;
+  Triplets u;
+  u.m = t.m;
+  u.n = t.n;
+  for (std::size_t k = 0; k < t.val.size(); ++k)
+    if (t.col[k] < 2 || t.col[k] % repeat != 0) u.add(t.row[k], t.col[k], t.val[k]);
+  for (int j = 2; j < t.n; ++j)
+    if (j % repeat == 0)
+      for (std::size_t k = 0; k < t.val.size(); ++k)
+        if (t.col[k] == j / 2 || t.col[k] == j - 1) u.add(t.row[k], j, 0.5 * t.val[k]);
+  return u;
+}
+
+TEST(LLGrevFillBound, MatchesTheDenseStepsUnderTheBound) {
+  const struct {
+    int m, n, per_col;
+    std::uint32_t seed;
+    double droptol, deptol;
+    int repeat;
+  } cases[] = {{60, 40, 3, 21u, 0.001, 1e-6, 0}, {60, 40, 3, 22u, 0.0, 1e-3, 3},
+               {30, 50, 4, 23u, 0.01, 1e-6, 0},  {80, 60, 2, 24u, 0.001, 1e-6, 4}};
+  int bitten = 0;
+  for (const auto& c : cases) {
+    const CompCol_Mat_double C = vantra_test::to_compcol(deficient(c.m, c.n, c.per_col, c.seed, c.repeat));
+    for (int p : {2, 3, 6}) {
+      const std::string what = "seed " + std::to_string(c.seed) + " maxfill " + std::to_string(p);
+      expect_matches_oracle(C, c.droptol, c.deptol, what, p);
+      double elapsed = 0.0;
+      const Grev P(C, c.droptol, c.deptol, elapsed, p);
+      EXPECT_EQ(P.get_fill_bound(), p);
+      bitten += P.get_fill_bound_applied();
+      expect_within_bound(P, C, p);
+      EXPECT_EQ(P.get_stored_entries(),
+                static_cast<long long>(P.get_Z_nz()) + P.get_V_nz() + c.n);
+    }
+  }
+  EXPECT_GE(bitten, 10);  // of 12
+}
+
+TEST(LLGrevFillBound, OneGivesTheDiagonalAndNTheUnboundedFactor) {
+  const Triplets t = vantra_test::random_merged_per_column(60, 30, 4, 31u);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
+  double elapsed = 0.0;
+  const Grev one(C, 0.001, 1e-6, elapsed, 1);
+  EXPECT_EQ(one.get_fill_bound_applied(), 1);
+  EXPECT_EQ(one.get_Z_nz(), 30);
+  // Z = I: every column independent with v_j = c_j and D = 1/|c_j|^2, so
+  // solve(x) = (c_j^T x / |c_j|^2)_j.
+  const MV_Vector_double x(vantra_test::random_vector(60, 32u).data(), 60);
+  const MV_Vector_double y = one.solve(x);
+  for (int j = 0; j < 30; ++j) {
+    double cx = 0.0, cc = 0.0;
+    for (int p = C.col_ptr(j); p < C.col_ptr(j + 1); ++p) {
+      cx += C.val(p) * x[C.row_ind(p)];
+      cc += C.val(p) * C.val(p);
+    }
+    EXPECT_NEAR(y[j], cx / cc, 1e-13 * (1.0 + std::fabs(cx / cc))) << j;
+  }
+  const Grev full(C, 0.001, 1e-6, elapsed, 30);
+  EXPECT_EQ(full.get_fill_bound_applied(), 0);
+  expect_same_factors(full, grev_test::dense_greville(C, 0.001, 1e-6), "maxfill n");
+  const Grev dflt(C, 0.001, 1e-6, elapsed);
+  EXPECT_EQ(dflt.get_fill_bound(), 30);  // small problems are not bounded
+  expect_same_factors(dflt, grev_test::dense_greville(C, 0.001, 1e-6), "default");
+}
+
+// The factors of s C: Z and the classes of the columns as for C; D and V
+// scaled (independent column: D/s^2 and s v; dependent: D and v/s), exactly
+// when s is a power of two.
+TEST(LLGrevScale, ScaledMatrixGivesTheSameDecisions) {
+  const Triplets t = deficient(60, 40, 3, 41u, 4);
+  const CompCol_Mat_double C = vantra_test::to_compcol(t);
+  double elapsed = 0.0;
+  const Grev P(C, 0.001, 1e-6, elapsed);
+  const int n = 40;
+  Freed<double> D(P.get_D_val()), Zv(P.get_Z_val()), Vv(P.get_V_val());
+  Freed<int> Zr(P.get_Z_rowind()), Vr(P.get_V_rowind()), Vp(P.get_V_colptr());
+  int dependent = 0;
+  for (int k = -10; k <= 10; ++k) {
+    for (bool binary : {false, true}) {
+      const double s = binary ? std::ldexp(1.0, 3 * k) : std::pow(10.0, k);
+      SCOPED_TRACE(::testing::Message() << "s = " << s);
+      Triplets u = t;
+      for (double& v : u.val) v *= s;
+      const CompCol_Mat_double Cs = vantra_test::to_compcol(u);
+      const Grev Q(Cs, 0.001, 1e-6, elapsed);
+      ASSERT_EQ(Q.get_Z_nz(), P.get_Z_nz());
+      ASSERT_EQ(Q.get_V_nz(), P.get_V_nz());
+      Freed<double> Ds(Q.get_D_val()), Zs(Q.get_Z_val()), Vs(Q.get_V_val());
+      Freed<int> Zrs(Q.get_Z_rowind()), Vrs(Q.get_V_rowind()), Vps(Q.get_V_colptr());
+      ASSERT_EQ(first_difference(Zrs.p, Zr.p, P.get_Z_nz()), -1);
+      ASSERT_EQ(first_difference(Vrs.p, Vr.p, P.get_V_nz()), -1);
+      ASSERT_EQ(first_difference(Vps.p, Vp.p, n + 1), -1);
+      // Rounding differs for s not a power of two, and Z of a rank-deficient C
+      // amplifies it (entries up to 1e4): values agree to 1e-8.
+      const double tol = binary ? 0.0 : 1e-8;
+      for (int p = 0; p < P.get_Z_nz(); ++p)
+        EXPECT_NEAR(Zs.p[p], Zv.p[p], tol * (1.0 + std::fabs(Zv.p[p]))) << p;
+      dependent = 0;
+      for (int j = 0; j < n; ++j) {
+        // Independent columns have D of the scale 1/|c|^2, dependent ones 1/|z|^2.
+        const bool indep = std::fabs(Ds.p[j] * s * s - D.p[j]) <= 1e-6 * D.p[j];
+        if (!indep) {
+          ++dependent;
+          EXPECT_NEAR(Ds.p[j], D.p[j], tol * D.p[j]) << j;
+        }
+        for (int p = Vp.p[j]; p < Vp.p[j + 1]; ++p) {
+          const double want = indep ? Vv.p[p] * s : Vv.p[p] / s;
+          EXPECT_NEAR(Vs.p[p], want, tol * std::fabs(want)) << "V " << p;
+        }
+      }
+    }
+  }
+  EXPECT_GE(dependent, 2);  // both kinds of column occur
+}
+
+TEST(LLGrevScale, ZeroColumnsStayZeroAtEveryScale) {
+  Triplets first;  // zero first column: stops
+  first.m = 3;
+  first.n = 2;
+  first.add(0, 1, 1.0);
+  Triplets later;  // zero second column: dependent, D = 1, empty V column
+  later.m = 3;
+  later.n = 3;
+  later.add(0, 0, 1.0);
+  later.add(1, 2, 1.0);
+  for (double s : {1e-10, 1e-5, 1.0, 1e5, 1e10}) {
+    Triplets a = first, b = later;
+    for (double& v : a.val) v *= s;
+    for (double& v : b.val) v *= s;
+    double elapsed = 0.0;
+    const Grev P(vantra_test::to_compcol(a), 0.001, 1e-6, elapsed);
+    EXPECT_EQ(P.get_breakdown(), 1) << s;
+    const Grev Q(vantra_test::to_compcol(b), 0.001, 1e-6, elapsed);
+    ASSERT_EQ(Q.get_breakdown(), 0) << s;
+    Freed<double> D(Q.get_D_val());
+    Freed<int> Vp(Q.get_V_colptr());
+    EXPECT_EQ(D.p[1], 1.0) << s;
+    EXPECT_EQ(Vp.p[1], Vp.p[2]) << s;
+  }
+}
+
+TEST(LLGrevScale, NonFiniteEntriesDoNotHang) {
+  for (double bad : {std::nan(""), HUGE_VAL}) {
+    Triplets t = vantra_test::random_merged_per_column(40, 30, 3, 51u);
+    t.val[5] = bad;
+    double elapsed = 0.0;
+    const Grev P(vantra_test::to_compcol(t), 0.001, 1e-6, elapsed);
+    EXPECT_EQ(P.get_dims()[1], 30);
+  }
+}
+
+TEST(LLGrevMemory, StopsWithAnExplanationWhenTheBudgetIsShort) {
+  const CompCol_Mat_double C =
+      vantra_test::to_compcol(vantra_test::random_merged_per_column(400, 300, 6, 61u));
+  std::uint64_t peak = 0;
+  {
+    vantra::MemoryScope roomy(std::uint64_t(1) << 30, "a test limit");
+    double elapsed = 0.0;
+    const Grev P(C, 0.001, 1e-6, elapsed);
+    EXPECT_GT(roomy.used(), 0u);  // the factors stay charged while they live
+    peak = roomy.peak();
+  }
+  for (std::uint64_t limit : {std::uint64_t(1000), peak / 2, peak - 1}) {
+    vantra::MemoryScope tight(limit, "a test limit");
+    double elapsed = 0.0;
+    try {
+      const Grev P(C, 0.001, 1e-6, elapsed);
+      ADD_FAILURE() << "built within " << limit << " bytes";
+    } catch (const vantra::MemoryBudgetExceeded& e) {
+      const std::string why = e.explanation();
+      EXPECT_NE(why.find("Greville"), std::string::npos) << why;
+      EXPECT_NE(why.find("maxfill"), std::string::npos) << why;
+    }
+    EXPECT_EQ(tight.used(), 0u) << limit;
+  }
+}
+
 // ---- application -------------------------------------------------------------
 
 TEST(LLGrevApplication, SolveAndTransSolveAreTransposes) {
@@ -503,5 +705,46 @@ INSTANTIATE_TEST_SUITE_P(Data, LLGrevRealMatrix,
                          ::testing::Values("mm/well1033.mtx", "mm/illc1033.mtx", "mm/abb313.mtx",
                                            "mm/ash219.mtx", "mm/lp_share1b.mtx", "mm/lp_e226.mtx",
                                            "hb/beacxc.rra", "hb/wm2.rra"));
+
+// At default arguments the fill bound leaves the corpus as it is: no bound
+// below 5000 columns and, above (bayer10), a bound that does not bite, so the
+// factors equal the unbounded ones bit for bit.
+TEST(LLGrevData, DefaultFillBoundLeavesTheCorpusUnbounded) {
+  int read = 0;
+  for (const char* f : vantra_test::kCorpusMatrices) {
+    Triplets t;
+    if (!load(f, &t)) continue;
+    ++read;
+    if (t.m < t.n) t = t.transposed();
+    const CompCol_Mat_double C = vantra_test::to_compcol(t.sorted_by_columns());
+    double elapsed = 0.0;
+    const Grev P(C, 0.001, 1e-6, elapsed);
+    EXPECT_EQ(P.get_fill_bound_applied(), 0) << f;
+    if (t.n <= vantra::kUnboundedColumns) {
+      EXPECT_EQ(P.get_fill_bound(), t.n) << f;
+      continue;
+    }
+    EXPECT_LT(P.get_fill_bound(), t.n) << f;
+    // Same counts, pointers, D, and the same products bit for bit (the
+    // accessors of Z and V would copy the full n(n+1)/2 and n*m capacities).
+    const Grev U(C, 0.001, 1e-6, elapsed, t.n);
+    EXPECT_EQ(U.get_Z_nz(), P.get_Z_nz()) << f;
+    EXPECT_EQ(U.get_V_nz(), P.get_V_nz()) << f;
+    Freed<double> Dp(P.get_D_val()), Du(U.get_D_val());
+    Freed<int> Zp(P.get_Z_colptr()), Zu(U.get_Z_colptr()), Vp(P.get_V_colptr()), Vu(U.get_V_colptr());
+    EXPECT_EQ(first_difference(Dp.p, Du.p, t.n), -1) << f;
+    EXPECT_EQ(first_difference(Zp.p, Zu.p, t.n + 1), -1) << f;
+    EXPECT_EQ(first_difference(Vp.p, Vu.p, t.n + 1), -1) << f;
+    const std::vector<double> x = vantra_test::random_vector(t.m, 71u);
+    const std::vector<double> y = vantra_test::random_vector(t.n, 72u);
+    const MV_Vector_double sp = P.solve(MV_Vector_double(x.data(), t.m));
+    const MV_Vector_double su = U.solve(MV_Vector_double(x.data(), t.m));
+    const MV_Vector_double tp = P.trans_solve(MV_Vector_double(y.data(), t.n));
+    const MV_Vector_double tu = U.trans_solve(MV_Vector_double(y.data(), t.n));
+    EXPECT_EQ(first_difference(sp.data(), su.data(), t.n), -1) << f;
+    EXPECT_EQ(first_difference(tp.data(), tu.data(), t.m), -1) << f;
+  }
+  if (read == 0) GTEST_SKIP() << "shared data not found at " << VANTRA_DATA_DIR;
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory_budget.h"
 #include "host/sim/host_sim.h"
 #include "precond/zrif_double.h"
 #include "tests/rif/rif_data.h"
@@ -100,7 +101,10 @@ TEST(RifCommands, TallTakesAAndWideTakesItsTranspose) {
 // A square A is factored as A. For this A the pivots of A vanish (the second
 // is about 1e-18) while those of A^T do not (the second is about 1e-10).
 TEST(RifCommands, SquareTakesA) {
-  const Csc A = dense_csc(2, 2, {1.0, 1e4, 1e-9, 0.0});
+  // A = [1 1; 0 1e-9]: its columns are parallel up to 1e-9 (the pivot of
+  // column 1 is 1e-18 |c_1|^2, a breakdown), its rows are not (the pivot of
+  // row 1 is |r_1|^2 / 2).
+  const Csc A = dense_csc(2, 2, {1.0, 0.0, 1.0, 1e-9});
   const Csc candidates[2] = {A, rif_data::transpose(A)};
   for (int k = 0; k < 2; ++k) {
     double elapsed = 0.0;
@@ -130,6 +134,34 @@ TEST(RifCommands, DependentColumnsReportBreakdownWithoutResults) {
                   ": preconditioning process breaks down because of non-full rank matrix \n");
     EXPECT_TRUE(s.r.outputs.empty());
     // the host's matrix reads back as it was passed
+    const sim::Variable* a = sim::variable(1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->col_pos, rif_data::to_host(A).col_pos);
+  }
+}
+
+// A memory budget too small for the factorisation ends both commands with
+// code 112 and a second line naming what needed the memory and what to
+// change; nothing stays charged and the host's matrix reads back as passed.
+TEST(RifCommands, ShortMemoryBudgetEndsWithCode112AndSaysWhy) {
+  const Csc A = rif_data::random_sparse(400, 300, 6, 61u);
+  const std::vector<double> b(400, 1.0);
+  for (int row : {kRifBA, kRifAB}) {
+    const std::string name = row == kRifBA ? "vantra_rifgmresba" : "vantra_rifgmresab";
+    vantra::MemoryScope tight(64 * 1024, "a test limit");
+    const Solve s = run(row, A, b, {});
+    EXPECT_TRUE(s.r.failed);
+    EXPECT_EQ(s.r.error_code, 112);
+    const std::string first = name + ": No more memory.\n";
+    ASSERT_EQ(s.r.error_message.compare(0, first.size(), first), 0) << s.r.error_message;
+    const std::string second = s.r.error_message.substr(first.size());
+    EXPECT_NE(second.find("RIF"), std::string::npos) << second;
+    EXPECT_NE(second.find("64 KiB memory budget (a test limit)"), std::string::npos) << second;
+    EXPECT_NE(second.find("droptol"), std::string::npos) << second;
+    EXPECT_EQ(second.back(), '\n');
+    EXPECT_EQ(second.find('\n'), second.size() - 1);  // one line
+    EXPECT_TRUE(s.r.outputs.empty());
+    EXPECT_EQ(tight.used(), 0u);
     const sim::Variable* a = sim::variable(1);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->col_pos, rif_data::to_host(A).col_pos);

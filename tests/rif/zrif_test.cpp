@@ -8,13 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "common/memory_budget.h"
 #include "mv/mv.h"
+#include "precond/fill_bound.h"
 #include "precond/zrif_double.h"
 #include "sparse/compcol_double.h"
 #include "tests/rif/rif_data.h"
 #include "tests/rif/rif_oracle.h"
+#include "tests/support/corpus_list.h"
 
 namespace {
 
@@ -81,12 +85,13 @@ MV_Vector_double to_mv(const std::vector<double>& v) {
 // compares Bsolve(A, x) with the reference application for a fixed x.
 // A is the problem matrix (C = A, or C = A^T when A is wide).
 // Returns true when the factorisation completed.
-bool check_against_reference(const Csc& A, double droptol, unsigned seed) {
+bool check_against_reference(const Csc& A, double droptol, unsigned seed, int maxfill = 0) {
   const Csc C = A.m < A.n ? rif_data::transpose(A) : A;
-  const Factor F = rif_oracle::factor(C, droptol);
+  const Factor F = rif_oracle::factor(C, droptol, maxfill);
   double elapsed = -7.0;
   int breakdown = -1;
-  CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(C), droptol, elapsed, breakdown);
+  CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(C), droptol, elapsed, breakdown,
+                                      maxfill);
   EXPECT_EQ(breakdown, F.breakdown);
   if (breakdown != F.breakdown) return false;
   if (F.breakdown) {
@@ -359,6 +364,171 @@ TEST(ZRifPreconditioner, CopiesAreDeepAndIndependent) {
   std::free(zq);
 }
 
+TEST(FillBound, DefaultRuleAndExplicitBounds) {
+  const struct {
+    int maxfill, n;
+    std::int64_t nnz;
+    int bound;
+  } cases[] = {{0, 0, 0, 1},           {0, 100, 500, 100},          {0, 5000, 1, 5000},
+               {0, 5001, 50010, 4998}, {0, 13436, 94926, 692},      {0, 46500, 139498, 57},
+               {0, 100000, 1000000, 20}, {0, 1000000, 8000000, 16}, {0, 1000000, 100000000, 200},
+               {3, 100, 0, 3},         {500, 100, 0, 100},          {-1, 100, 0, 100}};
+  for (const auto& c : cases)
+    EXPECT_EQ(vantra::effective_maxfill(c.maxfill, c.n, c.nnz), c.bound)
+        << c.maxfill << " " << c.n << " " << c.nnz;
+  const struct {
+    double norm;
+    int e;
+  } scales[] = {{1.0, 0}, {1.5, 0}, {2.0, -1}, {0.75, 1}, {1e-300, 997},
+                {0.0, 0}, {HUGE_VAL, 0}, {std::nan(""), 0}};
+  for (const auto& c : scales) {
+    EXPECT_EQ(vantra::normalising_exponent(c.norm), c.e) << c.norm;
+    if (c.norm > 0.0 && std::isfinite(c.norm)) {
+      EXPECT_GE(std::ldexp(c.norm, c.e), 1.0);
+      EXPECT_LT(std::ldexp(c.norm, c.e), 2.0);
+    }
+  }
+}
+
+TEST(ZRifFillBound, MatchesDenseStepsUnderTheBound) {
+  unsigned seed = 500u;
+  int bitten = 0;
+  for (int maxfill : {2, 3, 5, 8}) {
+    for (double droptol : {0.0, 1e-3}) {
+      ++seed;
+      SCOPED_TRACE(::testing::Message() << "maxfill " << maxfill << " droptol " << droptol);
+      const Csc A = rif_data::random_sparse(40, 30, 4, seed);
+      EXPECT_TRUE(check_against_reference(A, droptol, seed, maxfill));
+      double elapsed = 0.0;
+      int breakdown = -1;
+      CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(A), droptol, elapsed, breakdown,
+                                          maxfill);
+      EXPECT_EQ(P.get_fill_bound(), maxfill);
+      bitten += P.get_fill_bound_applied();
+      const Exposed e = expose(P, A.n);
+      for (int j = 0; j < A.n; ++j) EXPECT_LE(e.Zptr[j + 1] - e.Zptr[j], maxfill) << j;
+      EXPECT_EQ(P.get_stored_entries(), static_cast<long long>(e.Znz) + A.n);
+    }
+  }
+  EXPECT_EQ(bitten, 8);  // 4 entries per column of 40 rows: every bound bites
+}
+
+TEST(ZRifFillBound, OneGivesTheDiagonalAndNTheUnboundedFactor) {
+  const Csc A = rif_data::random_sparse(50, 30, 5, 21u);
+  const CompCol_Mat_double C = rif_data::to_compcol(A);
+  double elapsed = 0.0;
+  int breakdown = -1;
+  CompCol_ZRIFPreconditioner_double one(C, 1e-3, elapsed, breakdown, 1);
+  ASSERT_EQ(breakdown, 0);
+  EXPECT_EQ(one.get_fill_bound_applied(), 1);
+  const Exposed d = expose(one, A.n);
+  EXPECT_EQ(d.Znz, A.n);
+  for (int j = 0; j < A.n; ++j) {
+    double s = 0.0;
+    for (int p = A.ptr[j]; p < A.ptr[j + 1]; ++p) s += A.val[p] * A.val[p];
+    EXPECT_EQ(d.Zrow[j], j);
+    EXPECT_DOUBLE_EQ(d.D[j], 1.0 / s) << j;
+  }
+  CompCol_ZRIFPreconditioner_double full(C, 1e-3, elapsed, breakdown, A.n);
+  ASSERT_EQ(breakdown, 0);
+  EXPECT_EQ(full.get_fill_bound_applied(), 0);
+  EXPECT_EQ(full.get_fill_bound(), A.n);
+  expect_same_factor(expose(full, A.n), rif_oracle::factor(A, 1e-3));
+  CompCol_ZRIFPreconditioner_double dflt(C, 1e-3, elapsed, breakdown);
+  EXPECT_EQ(dflt.get_fill_bound(), A.n);  // small problems are not bounded
+  expect_same_factor(expose(dflt, A.n), rif_oracle::factor(A, 1e-3));
+}
+
+TEST(ZRifScale, ScaledMatrixGivesTheSameDecisions) {
+  const Csc A = rif_data::random_sparse(40, 25, 4, 31u);
+  double elapsed = 0.0;
+  int breakdown = -1;
+  CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(A), 1e-2, elapsed, breakdown);
+  ASSERT_EQ(breakdown, 0);
+  const Exposed ref = expose(P, A.n);
+  for (int k = -10; k <= 10; ++k) {
+    for (bool binary : {false, true}) {
+      const double s = binary ? std::ldexp(1.0, 3 * k) : std::pow(10.0, k);
+      SCOPED_TRACE(::testing::Message() << "s = " << s);
+      Csc B = A;
+      for (double& v : B.val) v *= s;
+      CompCol_ZRIFPreconditioner_double Q(rif_data::to_compcol(B), 1e-2, elapsed, breakdown);
+      ASSERT_EQ(breakdown, 0);
+      const Exposed e = expose(Q, A.n);
+      ASSERT_EQ(e.Zptr, ref.Zptr);
+      ASSERT_EQ(e.Zrow, ref.Zrow);
+      for (int j = 0; j < A.n; ++j) {
+        if (binary) {  // exact: Z unchanged, D scaled by 1/s^2
+          EXPECT_EQ(bits(e.D[j]), bits(ref.D[j] / (s * s))) << j;
+        } else {
+          EXPECT_NEAR(e.D[j] * s * s, ref.D[j], 1e-12 * ref.D[j]) << j;
+        }
+      }
+      for (int p = 0; p < ref.Znz; ++p) {
+        if (binary)
+          EXPECT_EQ(bits(e.Zval[p]), bits(ref.Zval[p])) << p;
+        else
+          EXPECT_NEAR(e.Zval[p], ref.Zval[p], 1e-12 * (1.0 + std::fabs(ref.Zval[p]))) << p;
+      }
+    }
+  }
+}
+
+TEST(ZRifScale, ZeroAndDependentColumnsBreakDownAtEveryScale) {
+  const Csc zero_later = csc(2, 2, {0, 1, 1}, {0}, {5.0});
+  const Csc equal = csc(3, 3, {0, 2, 4, 6}, {0, 2, 0, 2, 1, 2}, {3.0, 4.0, 3.0, 4.0, 1.0, 1.0});
+  for (double s : {1e-10, 1e-5, 1.0, 1e5, 1e10}) {
+    for (const Csc* C : {&zero_later, &equal}) {
+      Csc B = *C;
+      for (double& v : B.val) v *= s;
+      double elapsed = 0.0;
+      int breakdown = -1;
+      CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(B), 0.0, elapsed, breakdown);
+      EXPECT_EQ(breakdown, 1) << s;
+    }
+  }
+}
+
+TEST(ZRifScale, NonFiniteEntriesEndTheConstruction) {
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Csc A = rif_data::random_sparse(30, 20, 3, 41u);
+    A.val[7] = bad;
+    double elapsed = 0.0;
+    int breakdown = -1;
+    CompCol_ZRIFPreconditioner_double P(rif_data::to_compcol(A), 1e-3, elapsed, breakdown);
+    EXPECT_EQ(breakdown, 1) << bad;
+  }
+}
+
+TEST(ZRifMemory, StopsWithAnExplanationWhenTheBudgetIsShort) {
+  const Csc A = rif_data::random_sparse(400, 300, 6, 51u);
+  const CompCol_Mat_double C = rif_data::to_compcol(A);
+  std::uint64_t peak = 0;
+  {
+    vantra::MemoryScope roomy(std::uint64_t(1) << 30, "a test limit");
+    double elapsed = 0.0;
+    int breakdown = -1;
+    CompCol_ZRIFPreconditioner_double P(C, 1e-3, elapsed, breakdown);
+    ASSERT_EQ(breakdown, 0);
+    EXPECT_GT(roomy.used(), 0u);  // the factor stays charged while it lives
+    peak = roomy.peak();
+  }
+  for (std::uint64_t limit : {std::uint64_t(1000), peak / 2, peak - 1}) {
+    vantra::MemoryScope tight(limit, "a test limit");
+    double elapsed = 0.0;
+    int breakdown = -1;
+    try {
+      CompCol_ZRIFPreconditioner_double P(C, 1e-3, elapsed, breakdown);
+      ADD_FAILURE() << "built within " << limit << " bytes";
+    } catch (const vantra::MemoryBudgetExceeded& e) {
+      const std::string why = e.explanation();
+      EXPECT_NE(why.find("RIF"), std::string::npos) << why;
+      EXPECT_NE(why.find("droptol"), std::string::npos) << why;
+    }
+    EXPECT_EQ(tight.used(), 0u) << limit;  // everything given back
+  }
+}
+
 // Real matrices of the shared corpus: the sparse construction equals the
 // dense steps bit for bit.
 TEST(ZRifPreconditionerData, MatchesDenseStepsOnRealMatrices) {
@@ -375,6 +545,42 @@ TEST(ZRifPreconditionerData, MatchesDenseStepsOnRealMatrices) {
     }
   }
   EXPECT_GE(completed, 2 * read);  // the rank-deficient ones may break down
+  if (read == 0) GTEST_SKIP() << "shared data not found at " << VANTRA_DATA_DIR;
+}
+
+// At default arguments the fill bound leaves the corpus as it is: no bound
+// below 5000 columns and, above, a bound that does not bite, so the factor
+// equals the unbounded one bit for bit. The one exception is the RIF factor
+// of bayer10 (13436 columns, rank deficient), which completes only with the
+// scale-free pivot test and whose unbounded Z holds 10^7 entries.
+TEST(ZRifPreconditionerData, DefaultFillBoundLeavesTheCorpusUnbounded) {
+  int read = 0;
+  for (const char* f : vantra_test::kCorpusMatrices) {
+    vantra_test::Triplets t;
+    if (!vantra_test::read_matrix_file(vantra_test::data_path(f), &t)) continue;
+    ++read;
+    SCOPED_TRACE(f);
+    Csc A = rif_data::from_triplets(t.m < t.n ? t.transposed() : t);
+    A = rif_data::sorted_columns(A);
+    const CompCol_Mat_double C = rif_data::to_compcol(A);
+    double elapsed = 0.0;
+    int breakdown = -1;
+    CompCol_ZRIFPreconditioner_double P(C, 1e-3, elapsed, breakdown);
+    if (A.n <= vantra::kUnboundedColumns) {
+      EXPECT_EQ(P.get_fill_bound(), A.n);
+      EXPECT_EQ(P.get_fill_bound_applied(), 0);
+      continue;
+    }
+    const bool bites = std::string(f) == "large/bayer10.mtx";
+    EXPECT_EQ(P.get_fill_bound_applied(), bites ? 1 : 0);
+    if (bites) continue;
+    CompCol_ZRIFPreconditioner_double U(C, 1e-3, elapsed, breakdown, A.n);
+    const Exposed e = expose(P, A.n), u = expose(U, A.n);
+    EXPECT_EQ(e.Zptr, u.Zptr);
+    EXPECT_EQ(e.Zrow, u.Zrow);
+    EXPECT_EQ(e.Zval, u.Zval);
+    EXPECT_EQ(e.D, u.D);
+  }
   if (read == 0) GTEST_SKIP() << "shared data not found at " << VANTRA_DATA_DIR;
 }
 
