@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/core.h"
+#include "common/memory_budget.h"
 #include "common/vantra_fatal.h"
 #include "common/vantra_i18n.h"
 #include "common/vantra_version.h"
@@ -197,10 +198,22 @@ std::vector<Result> solve(const MatrixView& A, const double* B, int k, Method me
                  std::min(A.m(), A.n()) > 0 ? 1.0 : 0.0, big);
   if (options.maxit >= 0) check_option("maxit", static_cast<double>(options.maxit), 0.0, big);
   check_option("nin", static_cast<double>(options.nin), 0.0, big);
+  check_option("maxfill", static_cast<double>(options.maxfill), 0.0, big);
   check_option("time_limit", options.time_limit, 0.0, 1.7976931348623157e308);
   if (options.x0 != nullptr)
     for (std::int64_t i = 0; i < A.n() * k; ++i)
       if (!std::isfinite(options.x0[i])) throw Error(204, ": option x0 must not contain NaN or Inf\n");
+
+  // The memory budget of the solve: the caller's, or the default one.
+  BudgetChoice budget;
+  if (options.memory_limit > 0) {
+    budget.bytes = options.memory_limit;
+    budget.source = "Options::memory_limit";
+  } else {
+    std::string why;
+    if (!command_memory_budget(&budget, &why)) throw Error(999, ": " + why + "\n");
+  }
+  MemoryScope memory(budget);
 
   // The libraries' fatal path becomes an Error for the length of the solve.
   ScopedErrorSink sink(remember_fatal);
@@ -211,8 +224,9 @@ std::vector<Result> solve(const MatrixView& A, const double* B, int k, Method me
   } restore{previous};
   try {
     return core::solve(owned.rows, B, k, method, options);
-  } catch (const std::bad_alloc&) {
-    throw Error(112, ": No more memory.\n");
+  } catch (const std::bad_alloc& e) {
+    const char* why = memory_explanation(e);
+    throw Error(112, std::string(": No more memory.\n") + (why != nullptr ? std::string(why) + "\n" : ""));
   }
 }
 

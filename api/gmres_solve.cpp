@@ -43,11 +43,18 @@ int run(bool ab, const CompRow_Mat_double& A, MV_Vector_double& x, const MV_Vect
   return gmres_ba(A, x, b, M, H, restart, iterations, tol, time, &report);
 }
 
-// Solves every column from its x0 with the preconditioner M.
+// What the report says of the preconditioner.
+struct Facts {
+  double setup_seconds = 0.0;
+  long long stored = -1;
+  long long fill_bound = -1;
+  bool fill_applied = false;
+};
+
 template <class Preconditioner>
 std::vector<Result> solve_columns(const Rows& rows, const CompRow_Mat_double& A, const double* B,
                                   int k, bool ab, const Preconditioner& M, const Options& o,
-                                  double setup_seconds, long long stored) {
+                                  const Facts& facts) {
   const std::size_t m = static_cast<std::size_t>(rows.m);
   const std::size_t n = static_cast<std::size_t>(rows.n);
   const int limit_default = rows.m < rows.n ? rows.m : rows.n;
@@ -79,8 +86,10 @@ std::vector<Result> solve_columns(const Rows& rows, const CompRow_Mat_double& A,
     // the Arnoldi steps taken (the command's count is one more after a cycle end)
     r.report.iterations = static_cast<std::int64_t>(report.history.size());
     r.report.history = std::move(report.history);
-    r.report.setup_seconds = setup_seconds;
-    r.report.preconditioner_nnz = stored;
+    r.report.setup_seconds = facts.setup_seconds;
+    r.report.preconditioner_nnz = facts.stored;
+    r.report.fill_bound = facts.fill_bound;
+    r.report.fill_bound_applied = facts.fill_applied;
     measure(rows, B + m * j, r.x.data(), &r.report);
   }
   return out;
@@ -100,8 +109,9 @@ std::vector<Result> solve_gmres(const Rows& rows, const double* B, int k, Method
   // No preconditioner, or a C without columns: every map B is zero, B = A^T
   // included, so the plain solver answers.
   if (method == Method::GmresBA || method == Method::GmresAB || empty) {
-    const long long stored = method == Method::GmresBA || method == Method::GmresAB ? -1 : 0;
-    return solve_columns(rows, A, B, k, ab, TransposeOfA{}, o, 0.0, stored);
+    Facts none;
+    if (method != Method::GmresBA && method != Method::GmresAB) none.stored = 0;
+    return solve_columns(rows, A, B, k, ab, TransposeOfA{}, o, none);
   }
 
   const double t0 = seconds_now();
@@ -112,15 +122,15 @@ std::vector<Result> solve_gmres(const Rows& rows, const double* B, int k, Method
     {
       const CompCol_Mat_double C = preconditioner_operand(A);
       double elapsed = 0.0;
-      M = std::make_unique<CompCol_ZRIFPreconditioner_double>(C, o.droptol, elapsed, breakdown);
+      M = std::make_unique<CompCol_ZRIFPreconditioner_double>(C, o.droptol, elapsed, breakdown,
+                                                              static_cast<int>(o.maxfill));
     }
-    const double setup = seconds_now() - t0;
+    const Facts facts{seconds_now() - t0, M->get_stored_entries(), M->get_fill_bound(),
+                      M->get_fill_bound_applied() != 0};
     if (breakdown != 0)
       fail(204, _("%s: preconditioning process breaks down because of non-full rank matrix \n"),
            "");
-    // Z (unit diagonal included in its pattern) and D.
-    const long long stored = static_cast<long long>(M->get_Z_nz()) + M->get_dims()[1];
-    return solve_columns(rows, A, B, k, ab, *M, o, setup, stored);
+    return solve_columns(rows, A, B, k, ab, *M, o, facts);
   }
 
   // Greville: the approximate pseudo-inverse of C.
@@ -128,9 +138,11 @@ std::vector<Result> solve_gmres(const Rows& rows, const double* B, int k, Method
   {
     const CompCol_Mat_double C = preconditioner_operand(A);
     double elapsed = 0.0;
-    M = std::make_unique<CompCol_LLGrevPreconditioner_double>(C, o.droptol, o.deptol, elapsed);
+    M = std::make_unique<CompCol_LLGrevPreconditioner_double>(C, o.droptol, o.deptol, elapsed,
+                                                                static_cast<int>(o.maxfill));
   }
-  const double setup = seconds_now() - t0;
+  const Facts facts{seconds_now() - t0, M->get_stored_entries(), M->get_fill_bound(),
+                    M->get_fill_bound_applied() != 0};
   // A construction that stopped at the first column of C has no V factor.
   if (M->get_breakdown() != 0) {
     if (rows.m >= rows.n)
@@ -141,9 +153,7 @@ std::vector<Result> solve_gmres(const Rows& rows, const double* B, int k, Method
          _("%s: preconditioning process breaks down because row 1 of input 1 is zero or nearly zero \n"),
          "");
   }
-  const long long stored =
-      static_cast<long long>(M->get_Z_nz()) + M->get_V_nz() + M->get_dims()[1];
-  return solve_columns(rows, A, B, k, ab, *M, o, setup, stored);
+  return solve_columns(rows, A, B, k, ab, *M, o, facts);
 }
 
 }  // namespace core

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "common/memory_budget.h"
 #include "host/host_api.h"
@@ -63,13 +64,21 @@ class MallocArray {
   T* p_ = nullptr;
 };
 
-// Runs a command body; an exhausted allocation anywhere inside it becomes the
-// code-112 error (the body's scopes have already released everything). When
-// the memory budget refused the step, a second line says what needed the
-// memory and what to change.
+// Runs a command body within the command's memory budget (VANTRA_MEMORY_LIMIT,
+// or a share of the memory available when it starts); an exhausted
+// allocation or budget anywhere inside it becomes the code-112 error (the
+// body's scopes have already released everything). When the budget refused
+// the step, a second line says what needed the memory and what to change.
 template <class Body>
 int run_command(char* fname, Body&& body) {
   try {
+    BudgetChoice budget;
+    std::string why;
+    if (!command_memory_budget(&budget, &why)) {
+      host::Scierror(999, "%s: %s\n", fname, why.c_str());
+      return 0;
+    }
+    MemoryScope memory(budget);
     return body();
   } catch (const std::bad_alloc& e) {
     const char* why = memory_explanation(e);

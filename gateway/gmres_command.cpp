@@ -55,6 +55,25 @@ bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem, Opti
   return vantra_getInitialGuess(fname, pos + 3, rhs, n, problem.k, &options.x0) != 0;
 }
 
+bool read_maxfill(char* fname, int pos, Options& options) {
+  // INT_MIN marks "absent or []" (an explicit INT_MIN fails the range check
+  // like any value below 1).
+  int maxfill = INT_MIN;
+  if (!vantra_getScalarIntegerFromScalarDouble(fname, pos, host::com_.rhs, INT_MIN, &maxfill))
+    return false;
+  if (maxfill == INT_MIN && host::com_.rhs >= pos) {
+    int* addr = nullptr;
+    int rows = 0, cols = 0;
+    host::getVarAddressFromPosition(host::pvApiCtx, pos, &addr);
+    host::getVarDimension(host::pvApiCtx, addr, &rows, &cols);
+    if (rows != 0) return vantra_checkIntegerInRange(fname, pos, maxfill, 1, INT_MAX) != 0;
+  }
+  if (maxfill == INT_MIN) return true;
+  if (!vantra_checkIntegerInRange(fname, pos, maxfill, 1, INT_MAX)) return false;
+  options.maxfill = maxfill;
+  return true;
+}
+
 void report_solve_error(char* fname, const Error& e) {
   host::Scierror(e.code(), "%s%s", fname, e.tail().c_str());
 }

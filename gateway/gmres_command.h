@@ -41,6 +41,11 @@ bool read_gmres_problem(char* fname, int maxrhs, GmresProblem& problem);
 // reported error.
 bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem, Options& options);
 
+// Reads the optional fill bound of the RIF and Greville commands at `pos`:
+// entries kept per column of Z (and V), 1 .. 2147483647; absent or [] keeps
+// the default bound (0 in the options). Returns false after a reported error.
+bool read_maxfill(char* fname, int pos, Options& options);
+
 // Runs the shared solve and hands its results to the host, or reports its
 // error. Returns 0.
 int solve_and_hand_over(char* fname, Method method, const GmresProblem& problem,

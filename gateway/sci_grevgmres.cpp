@@ -4,7 +4,8 @@
 //   C = A   (m >= n, B = M),
 //   C = A^T (m <  n, B = M^T).
 //   inputs  A (sparse m x n), b (m x k), droptol [0.001], deptol [1e-6],
-//           restart [min(m,n)], limit [min(m,n)], tol [1e-6], x0 [0];
+//           restart [min(m,n)], limit [min(m,n)], tol [1e-6], x0 [0],
+//           maxfill [default bound];
 //   results x (n x k), iteration counts, the solver's last relative residuals,
 //           the reports.
 #include "gateway/command_scope.h"
@@ -16,7 +17,7 @@ namespace {
 
 int run_grev_gmres_command(char* fname, vantra::Method method) {
   vantra::GmresProblem problem;
-  if (!vantra::read_gmres_problem(fname, 8, problem)) return 0;
+  if (!vantra::read_gmres_problem(fname, 9, problem)) return 0;
   const int rhs = host::com_.rhs;
   vantra::Options options;
   if (!vantra_getScalarDouble(fname, 3, rhs, 0.001, &options.droptol)) return 0;
@@ -26,6 +27,7 @@ int run_grev_gmres_command(char* fname, vantra::Method method) {
   if (!vantra_checkDoubleInRange(fname, 4, options.deptol, 0.0, 1.0)) return 0;
   if (!vantra_checkNotNaN(fname, 4, options.deptol)) return 0;
   if (!vantra::read_gmres_controls(fname, 5, problem, options)) return 0;
+  if (!vantra::read_maxfill(fname, 9, options)) return 0;
   return vantra::solve_and_hand_over(fname, method, problem, options);
 }
 

@@ -16,27 +16,34 @@ const char* method_of(const char* fname) {
 
 int create_solve_info(char* fname, int pos, const std::vector<Result>& results) {
   // Counts as doubles, kept alive while the fields point at them.
-  std::vector<double> counts(2 * results.size());
+  std::vector<double> counts(4 * results.size());
   std::vector<host::StructField> fields;
   int count = 0;
   for (std::size_t e = 0; e < results.size(); ++e) {
     const Report& info = results[e].report;
-    counts[2 * e] = static_cast<double>(info.iterations);
-    counts[2 * e + 1] = static_cast<double>(info.preconditioner_nnz);
+    double* c = &counts[4 * e];
+    c[0] = static_cast<double>(info.iterations);
+    c[1] = static_cast<double>(info.preconditioner_nnz);
+    c[2] = static_cast<double>(info.fill_bound);
+    c[3] = info.fill_bound_applied ? 1.0 : 0.0;
     const int rows = static_cast<int>(info.history.size());
     const std::size_t before = fields.size();
     fields.insert(fields.end(),
                   {{"method", method_of(fname), 0, 0, nullptr},
                    {"status", info.status_word.c_str(), 0, 0, nullptr},
                    {"message", info.message.c_str(), 0, 0, nullptr},
-                   {"iterations", nullptr, 1, 1, &counts[2 * e]},
+                   {"iterations", nullptr, 1, 1, &c[0]},
                    {"relres", nullptr, 1, 1, &info.relres},
                    {"nrel", nullptr, 1, 1, &info.nrel},
                    {"history", nullptr, rows, rows > 0 ? 1 : 0, info.history.data()},
                    {"setup_seconds", nullptr, 1, 1, &info.setup_seconds},
                    {"solve_seconds", nullptr, 1, 1, &info.solve_seconds}});
     if (info.preconditioner_nnz >= 0)
-      fields.push_back({"preconditioner_nnz", nullptr, 1, 1, &counts[2 * e + 1]});
+      fields.push_back({"preconditioner_nnz", nullptr, 1, 1, &c[1]});
+    if (info.fill_bound >= 0) {
+      fields.push_back({"fill_bound", nullptr, 1, 1, &c[2]});
+      fields.push_back({"fill_bound_applied", nullptr, 1, 1, &c[3]});
+    }
     count = static_cast<int>(fields.size() - before);
   }
   host::SciErr err = host::createStruct(host::pvApiCtx, pos, static_cast<int>(results.size()),

@@ -102,8 +102,11 @@ struct Options {
   double deptol = 1e-6;       // Greville dependence tolerance, 0 .. 1
   double omega = 1.0;         // NR-SOR relaxation, >= 0
   std::int64_t nin = 1;       // NR-SOR sweeps per application
+  std::int64_t maxfill = 0;   // RIF / Greville: entries kept per column of Z (and V); 0: default
   const double* x0 = nullptr; // initial guesses, n x k column-major; nullptr: 0
-  std::size_t memory_limit = 0;  // bytes; 0: the default budget
+  // Bytes the solve may use; 0: the default budget (VANTRA_MEMORY_LIMIT, or a
+  // share of the memory available). Exceeding it throws Error code 112.
+  std::size_t memory_limit = 0;
   double time_limit = 0.0;       // seconds per right-hand side; 0: none
   // Called after every iteration; returning false stops the solve (status
   // "stopped") with the x formed so far.
@@ -136,6 +139,8 @@ struct Report {
   double setup_seconds = 0.0;
   double solve_seconds = 0.0;
   std::int64_t preconditioner_nnz = -1;  // RIF and Greville only
+  std::int64_t fill_bound = -1;          // RIF and Greville: entries kept per column
+  bool fill_bound_applied = false;       // the bound dropped entries the tolerances kept
 
   bool converged() const { return status == Status::Converged || status == Status::LeastSquares; }
 };

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GrevCommands, TooManyInputsAreRefusedByTheCountCheck) {
   const Triplets t = small_tall();
   std::vector<sim::Variable> in = {host_sparse(t), sim::dense(6, 1, std::vector<double>(6, 1.0))};
-  for (int k = 0; k < 7; ++k) in.push_back(sim::empty_matrix());
+  for (int k = 0; k < 8; ++k) in.push_back(sim::empty_matrix());
   sim::reset();
   sim::set_inputs(in);
   const sim::CallResult r = sim::call(kBA, 1);

@@ -6,7 +6,7 @@ exec(get_absolute_file_path("arguments.tst") + "common.sci", -1);
 A0 = A;
 names = ["vantra_gmresba", "vantra_gmresab", "vantra_rifgmresba", "vantra_rifgmresab", ..
          "vantra_grevgmresba", "vantra_grevgmresab", "vantra_nrsorgmresba"];
-maxin = [6 6 7 7 8 8 7];
+maxin = [6 6 8 8 9 9 7];
 for k = 1:7
     f = names(k);
     assert_checkerror(f + "(A)", msprintf("%s: Wrong number of input argument(s): 2 to %d expected.", f, maxin(k)), 77);

@@ -10,7 +10,7 @@ xref = [1/6; 2/3];
 A0 = A; b0 = b;
 names = ["vantra_gmresba", "vantra_gmresab", "vantra_rifgmresba", "vantra_rifgmresab", ..
          "vantra_grevgmresba", "vantra_grevgmresab", "vantra_nrsorgmresba"];
-maxin = [6 6 7 7 8 8 7];
+maxin = [6 6 8 8 9 9 7];
 // "A, b, [], ..., value" with value at input position pos.
 function s = vantra_args_at(pos, value)
     s = "A, b";
@@ -52,7 +52,8 @@ for k = 1:7
     assert_checkequal(evstr(f + "(sparse(2), 4)"), 2);
     // Huge restart or iteration limits on a tiny problem: solved, or "No more
     // memory." for the NR-SOR work arrays sized by the limit.
-    ierr = execstr("x = " + f + "(" + vantra_args_at(maxin(k) - 2, "2147483647") + ");", "errcatch");
+    maxitpos = [4 4 5 5 6 6 5];
+    ierr = execstr("x = " + f + "(" + vantra_args_at(maxitpos(k), "2147483647") + ");", "errcatch");
     if ierr <> 0 then
         assert_checkequal(ierr, 112);
         assert_checkequal(lasterror(), f + ": No more memory.");
