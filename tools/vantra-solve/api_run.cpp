@@ -39,6 +39,7 @@ RunResult run_method_api(const Method& m, const SolveInput& in, const Options& o
   opt.maxit = static_cast<std::int64_t>(maxit);
   opt.nin = static_cast<std::int64_t>(nin);
   if (x0 != nullptr) opt.x0 = x0->data();
+  opt.maxfill = static_cast<std::int64_t>(o.maxfill);
   opt.time_limit = o.time_limit;
   if (o.progress) {
     // one line per cycle, at most every 50 iterations

@@ -1,6 +1,7 @@
 // vantra-solve: solves a sparse least-squares problem with the vantra commands,
 // called through the gateway on the in-process host, and reports the runs.
 #include <cstdio>
+#include <cstdlib>
 #include <ios>
 #include <new>
 #include <string>
@@ -41,6 +42,8 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (opt.matrix_path.empty() && stdin_is_pipe()) opt.matrix_path = kStdinArg;
+  // The budget of every solve, as the commands read it.
+  if (!opt.memory_limit.empty()) setenv("VANTRA_MEMORY_LIMIT", opt.memory_limit.c_str(), 1);
   if (opt.matrix_path == kStdinArg && opt.rhs_path == kStdinArg)
     return usage_error("standard input can hold only one of MATRIX and RHS");
 

@@ -2,8 +2,10 @@
 #include "tools/vantra-solve/options.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "common/memory_budget.h"
 #include "common/vantra_version.h"
 #include "tools/vantra-solve/default_problem.h"
 
@@ -78,7 +80,8 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       have_value = true;
     }
     const int k = arg_by_option(a);
-    if (a != "--method" && a != "--x" && a != "--x0" && a != "--time-limit" && k < 0) {
+    if (a != "--method" && a != "--x" && a != "--x0" && a != "--time-limit" && a != "--maxfill" &&
+        a != "--memory-limit" && k < 0) {
       error = "unknown option '" + argv[i] + "' (see --help)";
       return false;
     }
@@ -109,6 +112,21 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
         return false;
       }
       out.x0_file = value;
+    } else if (a == "--maxfill") {
+      char* end = nullptr;
+      const double p = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(p >= 1.0) || p > 2147483647.0 || p != std::floor(p)) {
+        error = "option --maxfill: '" + value + "' is not a whole number from 1 to 2147483647";
+        return false;
+      }
+      out.maxfill = p;
+    } else if (a == "--memory-limit") {
+      std::uint64_t bytes = 0;
+      if (!vantra::parse_memory_size(value.c_str(), &bytes) || bytes == 0) {
+        error = "option --memory-limit: '" + value + "' is not a number of bytes (with K, M or G)";
+        return false;
+      }
+      out.memory_limit = value;
     } else if (a == "--time-limit") {
       char* end = nullptr;
       const double t = std::strtod(value.c_str(), &end);
@@ -198,6 +216,8 @@ std::string usage_text() {
   s += "                 does not apply.\n";
   s += "  --x0 FILE      start from the initial guess in FILE (Matrix Market array, n x 1)\n";
   s += "  --time-limit S stop each solve after S seconds (status time_limit)\n";
+  s += "  --maxfill P    RIF and Greville: keep at most P entries per column of Z (and V)\n";
+  s += "  --memory-limit BYTES  the memory budget of each solve (K, M or G suffix)\n";
   s += "  --progress     print the iteration, the measure and the time to standard error\n";
   s += "                 once per cycle (every 50 iterations at most)\n";
   s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";

@@ -26,6 +26,8 @@ struct Options {
   std::string x_file;  // --x
   std::string x0_file;  // --x0: the initial guess, a Matrix Market n x 1 array
   double time_limit = 0.0;  // --time-limit SECONDS (0: none)
+  double maxfill = 0.0;     // --maxfill P: RIF and Greville fill bound (0: default)
+  std::string memory_limit;  // --memory-limit BYTES[K|M|G] (empty: default)
   bool progress = false;    // --progress: a line per cycle on standard error
   bool json = false;
   bool history = false;  // --history: the solver's measure per iteration in the JSON

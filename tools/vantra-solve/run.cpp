@@ -23,13 +23,17 @@ std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInpu
   std::size_t last = 0;  // number of optional arguments to pass
   for (std::size_t k = 0; k < m.args.size(); ++k)
     if (o.args[static_cast<int>(m.args[k])].given) last = k + 1;
-  if (x0 != nullptr) last = m.args.size();
+  const bool fill = o.maxfill > 0.0 && (m.row >= 3 && m.row <= 6);
+  if (x0 != nullptr || fill) last = m.args.size();
   for (std::size_t k = 0; k < last; ++k) {
     const ArgValue& v = o.args[static_cast<int>(m.args[k])];
     inputs.push_back(v.given && !v.empty ? host::sim::scalar(v.value) : host::sim::empty_matrix());
   }
   if (x0 != nullptr)
     inputs.push_back(host::sim::dense(static_cast<int>(x0->size()), 1, *x0));
+  else if (fill)
+    inputs.push_back(host::sim::empty_matrix());
+  if (fill) inputs.push_back(host::sim::scalar(o.maxfill));
   return inputs;
 }
 
