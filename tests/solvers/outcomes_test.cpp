@@ -153,7 +153,6 @@ TEST(Outcomes, ScalingTheDataChangesNoDecision) {
   const Triplets A = tall(60, 20, 2.0, 41);
   const std::vector<double> b = lsq::random_vector(60, 42);
   for (const Command& c : kCommands) {
-    if (c.row >= 3 && c.row <= 6) continue;  // see the preconditioner suites
     const Solve base = run(c, A, b);
     ASSERT_FALSE(base.failed) << base.error;
     for (double s : {1e-10, 1e-5, 1e5, 1e10}) {
