@@ -260,7 +260,12 @@ TEST(GrevCommands, ZeroTolerancesAreAcceptedAndLimitZeroWarns) {
   const Triplets t = small_tall();
   const std::vector<double> b(6, 1.0);
   const Solved ok = run(kBA, {host_sparse(t), sim::dense(6, 1, b), sim::scalar(0.0), sim::scalar(0.0)});
-  EXPECT_EQ(ok.x.size(), 4u);
+  ASSERT_EQ(ok.x.size(), 4u);
+  // the exact pseudo-inverse of a full-rank C: the least-squares solution
+  std::vector<double> r = multiply(t, ok.x);
+  for (int i = 0; i < 6; ++i) r[i] = b[i] - r[i];
+  EXPECT_LE(norm2(trans_multiply(t, r)), 1e-6 * norm2(trans_multiply(t, b)));
+  EXPECT_EQ(ok.console, "");
   const Solved none = run(kAB, {host_sparse(t), sim::dense(6, 1, b), sim::empty_matrix(), sim::empty_matrix(),
                                 sim::empty_matrix(), sim::scalar(0.0)});
   EXPECT_EQ(none.x, std::vector<double>(4, 0.0));

@@ -58,6 +58,12 @@ std::vector<double> mult(const Csc& A, const std::vector<double>& x) {
   return y;
 }
 
+double norm2(const std::vector<double>& a) {
+  double s = 0.0;
+  for (double e : a) s += e * e;
+  return std::sqrt(s);
+}
+
 Csc dense_csc(int m, int n, const std::vector<double>& colmajor) {
   std::vector<int> ri, ci;
   std::vector<double> v;
@@ -92,8 +98,13 @@ TEST(RifCommands, TallTakesAAndWideTakesItsTranspose) {
       SCOPED_TRACE(::testing::Message() << c.name << " row " << row);
       const Solve s = run(row, A, b, {sim::scalar(0.0)});
       ASSERT_FALSE(s.r.failed) << s.r.error_message;
-      EXPECT_EQ(static_cast<int>(s.x.size()), c.n);
+      ASSERT_EQ(static_cast<int>(s.x.size()), c.n);
       EXPECT_GE(s.iterations, 1);
+      // consistent and well conditioned: the exact factorisation solves it
+      std::vector<double> r = mult(A, s.x);
+      for (int i = 0; i < c.m; ++i) r[i] = b[i] - r[i];
+      EXPECT_LE(norm2(r), 1e-6 * norm2(b));
+      EXPECT_EQ(s.r.console, "");
     }
   }
 }
@@ -197,11 +208,14 @@ TEST(RifCommands, RefusesOutOfRangeArguments) {
       EXPECT_TRUE(s.r.outputs.empty());
     }
   }
-  // seven inputs are too many
+  // nine inputs are too many
   sim::reset();
   sim::set_inputs({rif_data::to_host(A), sim::dense(3, 1, b), sim::scalar(0.1), sim::scalar(2),
-                   sim::scalar(2), sim::scalar(1e-6), sim::scalar(1)});
-  EXPECT_TRUE(sim::call(kRifAB, 1).failed);
+                   sim::scalar(2), sim::scalar(1e-6), sim::empty_matrix(), sim::scalar(1),
+                   sim::scalar(1)});
+  const sim::CallResult too_many = sim::call(kRifAB, 1);
+  EXPECT_TRUE(too_many.failed);
+  EXPECT_EQ(too_many.error_code, 77);
 }
 
 TEST(RifCommands, DefaultsAndNonConvergenceWarning) {
@@ -222,8 +236,15 @@ TEST(RifCommands, DefaultsAndNonConvergenceWarning) {
   for (int row : {kRifBA, kRifAB}) {
     const Solve s = run(row, A, b, {});
     ASSERT_FALSE(s.r.failed) << s.r.error_message;
-    EXPECT_EQ(s.x.size(), 12u);
+    ASSERT_EQ(s.x.size(), 12u);
     EXPECT_LE(s.iterations, 13);
+    // no warning, so the true test holds: nrel < tol for BA; relres or
+    // nrel < tol for AB (an inconsistent b: the least-squares solution)
+    EXPECT_EQ(s.r.console, "");
+    std::vector<double> r = mult(A, s.x);
+    for (int k = 0; k < 30; ++k) r[k] = b[k] - r[k];
+    const double nrel = norm2(rif_oracle::trans_mult(A, r)) / norm2(rif_oracle::trans_mult(A, b));
+    EXPECT_LE(nrel, 1e-6 * (1 + 1e-6));
   }
 }
 
@@ -233,8 +254,6 @@ double dist(const std::vector<double>& a, const std::vector<double>& b) {
   for (std::size_t k = 0; k < a.size(); ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
   return std::sqrt(s);
 }
-
-double norm2(const std::vector<double>& a) { return dist(a, std::vector<double>(a.size(), 0.0)); }
 
 // Least-squares (m >= n) or minimum-norm (m < n) solution by dense QR / LQ.
 std::vector<double> dense_reference(const Csc& A, const std::vector<double>& b) {
