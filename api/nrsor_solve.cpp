@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/core.h"
+#include "common/memory_budget.h"
 #include "common/vantra_i18n.h"
 #include "nrsor/vantrasor.h"
 #include "solvers/solve_report.h"
@@ -74,14 +75,25 @@ void residual_by_columns(int m, int n, const double* ac, const int* ia, const in
     for (long long p = jp[j] - 1; p < jp[j + 1] - 1; ++p) r[ia[p] - 1] -= ac[p] * x[j];
 }
 
-// The stop hook of one column: the report's time limit and progress callback.
+// The hook of one column, after every iteration k: the memory of the next
+// iteration (a basis vector of V and a column of H, pages of the reserved
+// space it is about to commit) charged to the budget, then the report's time
+// limit and progress callback.
 struct Watch {
   SolveReport report;
   double scale;  // ||A^T b_j||: the progress measure is resnorm / scale
+  long long n = 0;
+  bool watched = false;
+  MemoryCharge charge;
   Outcome why = Outcome::Limit;
-  static bool stop(void* context, long long, double resnorm) {
+  void charge_iteration(long long k) {
+    charge.grow(bytes_of(static_cast<std::uint64_t>(n + k + 6), sizeof(double)),
+                "The NR-SOR basis", "Use a smaller maxit or another command");
+  }
+  static bool stop(void* context, long long k, double resnorm) {
     Watch* w = static_cast<Watch*>(context);
-    return w->report.record(resnorm / w->scale, &w->why);
+    w->charge_iteration(k + 1);
+    return w->watched && w->report.record(resnorm / w->scale, &w->why);
   }
 };
 
@@ -213,7 +225,10 @@ std::vector<Result> solve_nrsor(const Rows& a, const double* B, int k, const Opt
       };
     }
     const nrsor::StopHook hook{&Watch::stop, &watch};
-    const bool watched = o.time_limit > 0.0 || static_cast<bool>(o.progress);
+    watch.n = n;
+    watch.watched = o.time_limit > 0.0 || static_cast<bool>(o.progress);
+    watch.charge_iteration(0);  // v_1, v_2 and the first column of H
+    watch.charge_iteration(1);
 
     int iter = 0;
     int flag = 0;
@@ -223,7 +238,7 @@ std::vector<Result> solve_nrsor(const Rows& a, const double* B, int k, const Opt
     nrsor::run(&m, &n, ac.data(), ia.data(), jp.data(), a.val, ja.data(), ip.data(), bj, &nin,
                &maxit, &col_tol, &omega, x.data(), resnorm.get(), &iter, &flag, &tinner, &touter,
                H.get(), V.get(), dinv.data(), cs.get(), g.get(), r.data(), sn.get(), w.data(),
-               y.get(), watched ? &hook : nullptr);
+               y.get(), &hook);
     res.report.solve_seconds = seconds_now() - t0;
 
     if (flag == 2) fail(204, _("%s: ||aj|| = zero at j = %d\n"), "", iter);

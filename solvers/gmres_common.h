@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/memory_budget.h"
 #include "solvers/givens.h"
 #include "solvers/outcome.h"
 #include "solvers/solve_report.h"
@@ -141,11 +142,27 @@ void start_cycle(std::vector<Vector>& v, Vector& s, const Vector& r, Real beta) 
   s[0] = beta;
 }
 
-// v_{i+1} = w / h, h = H(i+1, i).
+// The basis of a solve held against the memory budget (common/memory_budget):
+// every new vector, with its Hessenberg column, is a checked step, so a long
+// restart length ends with the budget's explanation instead of exhausting
+// the machine.
+struct BasisCharge {
+  MemoryCharge charge;
+  void add(long long len, long long column) {
+    charge.grow(bytes_of(static_cast<std::uint64_t>(len + column + 2), sizeof(double)),
+                "The GMRES basis", "Use a smaller restart length or another command");
+  }
+};
+
+// v_{i+1} = w / h, h = H(i+1, i); the new vector is charged to `charge`.
 template <class Vector, class Real>
-void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i) {
+void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i,
+                  BasisCharge* charge = nullptr) {
   const int len = w.size();
-  if (static_cast<int>(v.size()) < i + 2) v.emplace_back(len, 0.0);
+  if (static_cast<int>(v.size()) < i + 2) {
+    if (charge != nullptr) charge->add(len, i);
+    v.emplace_back(len, 0.0);
+  }
   const Real inv_h = 1.0 / h;
   Vector& vn = v[i + 1];
   for (int k = 0; k < len; ++k) vn[k] = w[k] * inv_h;

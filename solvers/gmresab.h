@@ -141,6 +141,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   Vector xc(x);             // candidate iterate x + B u
   Vector w;
   std::vector<Vector> v;
+  BasisCharge basis_charge;
   v.reserve(basis_reserve(kcap, m));
   int departed = 0;  // steps in a row whose true residual left the estimate
 
@@ -181,7 +182,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       }
 
       // v_{i+1} = w / H(i+1, i)
-      extend_basis(v, w, H(i + 1, i), i);
+      extend_basis(v, w, H(i + 1, i), i, &basis_charge);
 
       // Rotate the new column and the right-hand side.
       rotate_column(H, s, cs, sn, i);

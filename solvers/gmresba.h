@@ -140,6 +140,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   Vector z(n, 0.0);  // z = V y
   Vector w;
   std::vector<Vector> v;
+  BasisCharge basis_charge;
   v.reserve(basis_reserve(kcap, n));
 
   long long j = 1;
@@ -193,7 +194,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       }
 
       // v_{i+1} = w / H(i+1, i)
-      extend_basis(v, w, H(i + 1, i), i);
+      extend_basis(v, w, H(i + 1, i), i, &basis_charge);
 
       // Rotate the new column and the right-hand side.
       rotate_column(H, s, cs, sn, i);

@@ -46,6 +46,22 @@ TEST(Budget, TooSmallALimitEndsTheCommandsWithNoMoreMemory) {
   }
 }
 
+TEST(Budget, KrylovBasesGrowOnlyWithinTheBudget) {
+  // 2000 columns: every basis vector is 16 KB; 200 KB hold about a dozen.
+  const Triplets A = lsq::random_sparse(4000, 2000, 3, 37);
+  const std::vector<double> b = lsq::random_vector(4000, 38);
+  ScopedEnv limit("VANTRA_MEMORY_LIMIT", "200K");
+  for (int row : {1, 2, 7}) {
+    const Command& c = kCommands[row - 1];
+    SCOPED_TRACE(c.name);
+    const Solve s = run(c, A, b, 1e-12);
+    EXPECT_TRUE(s.failed);
+    EXPECT_EQ(s.code, 112);
+    EXPECT_NE(s.error.find(row == 7 ? "The NR-SOR basis" : "The GMRES basis"), std::string::npos)
+        << s.error;
+  }
+}
+
 TEST(Budget, MalformedLimitIsRefused) {
   const Triplets A = lsq::random_sparse(20, 5, 2, 33);
   ScopedEnv limit("VANTRA_MEMORY_LIMIT", "lots");
