@@ -1,11 +1,11 @@
-# Installation: the five libraries (with the dense vector layer and the
-# in-process host they link against), their public headers, a CMake package
+# Installation: the libraries (with the dense vector layer, the shared thread
+# count and the in-process host they link against), their public headers, a CMake package
 # configuration and a pkg-config file; and the Scilab toolbox files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VANTRA_INSTALL_TARGETS)
-foreach(t vantrahost vantrablas vantramv vantramat vantraprec vantrasor vantragate)
+foreach(t vantracommon vantrahost vantrablas vantramv vantramat vantraprec vantrasor vantragate)
   if(TARGET ${t})
     target_include_directories(${t} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantra>)
@@ -38,7 +38,7 @@ install(FILES ${CMAKE_BINARY_DIR}/vantraConfig.cmake ${CMAKE_BINARY_DIR}/vantraC
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vantra)
 
 set(VANTRA_PC_LIBS "")
-foreach(t vantragate vantraprec vantramat vantrasor vantrablas vantramv vantrahost)
+foreach(t vantragate vantraprec vantramat vantrasor vantrablas vantramv vantracommon vantrahost)
   if(TARGET ${t})
     string(APPEND VANTRA_PC_LIBS " -l${t}")
   endif()

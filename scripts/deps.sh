@@ -6,6 +6,10 @@ packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev l
 if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]]; then
   packages+=(scilab-cli scilab-include locales)
 fi
+# The peers of the side-by-side benchmark (bench/lsq), never needed by the build.
+if [[ "${VANTRA_WITH_PEERS:-0}" == "1" ]]; then
+  packages+=(libeigen3-dev libsuitesparse-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

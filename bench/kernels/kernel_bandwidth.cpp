@@ -1,0 +1,162 @@
+// Effective bandwidth (GB/s) of dot, norm, axpy, axpy_dot and of the products A x and
+// A^T x of a compressed-row matrix (the forward-difference gradient of a 3-D
+// grid, and a tall random matrix) for thread counts 1, 2, 4, ... up to the
+// default. Vectors hold 2^24 doubles (128 MiB each). Bytes counted: what the
+// kernel must read and write once (dot 16 n, norm 8 n, axpy 24 n, axpy_dot
+// with z = x 24 n; products:
+// values, indices, pointers, the input and the output once; A^T x on one
+// thread also reads the output it scatters into, on several it reads the
+// kept copy of A^T instead of A).
+// The loop with one in-order accumulator is measured for comparison. Best of
+// 5 runs after a warm-up. Writes TSV to stdout, JSON lines to the
+// file given as the argument.
+//
+//   kernel_bandwidth [out.jsonl]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/vantra_threads.h"
+#include "mv/mv_vector_double.h"
+#include "sparse/comprow_double.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+double best_time(int reps, F f) {
+  f();
+  double best = 1e300;
+  for (int r = 0; r < reps; ++r) {
+    const auto t0 = Clock::now();
+    f();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+MV_Vector_double random_vector(int n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  MV_Vector_double v(n);
+  for (int i = 0; i < n; ++i) v[i] = u(g);
+  return v;
+}
+
+CompRow_Mat_double gradient3d(int k) {
+  std::vector<int> ptr{0}, col;
+  std::vector<double> val;
+  auto id = [k](int i, int j, int l) { return i + k * (j + k * l); };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int l = 0; l < k; ++l)
+      for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) {
+          const int a = axis == 0 ? i : axis == 1 ? j : l;
+          if (a + 1 >= k) continue;
+          const int nb = axis == 0 ? id(i + 1, j, l) : axis == 1 ? id(i, j + 1, l) : id(i, j, l + 1);
+          col.push_back(id(i, j, l));
+          val.push_back(-1.0);
+          col.push_back(nb);
+          val.push_back(1.0);
+          ptr.push_back(static_cast<int>(col.size()));
+        }
+  const int m = static_cast<int>(ptr.size()) - 1;
+  return CompRow_Mat_double(m, k * k * k, static_cast<int>(val.size()), val.data(), ptr.data(),
+                            col.data(), 0);
+}
+
+CompRow_Mat_double random_tall(int m, int n, int per_row) {
+  std::mt19937 g(7);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<int> ptr{0}, col;
+  std::vector<double> val;
+  for (int i = 0; i < m; ++i) {
+    std::vector<int> c;
+    for (int t = 0; t < per_row; ++t) c.push_back(static_cast<int>(g() % static_cast<unsigned>(n)));
+    std::sort(c.begin(), c.end());
+    for (int j : c) {
+      col.push_back(j);
+      val.push_back(u(g));
+    }
+    ptr.push_back(static_cast<int>(col.size()));
+  }
+  return CompRow_Mat_double(m, n, static_cast<int>(val.size()), val.data(), ptr.data(),
+                            col.data(), 0);
+}
+
+struct Report {
+  std::ofstream json;
+  void line(const std::string& kernel, int threads, double bytes, double sec) {
+    const double gbs = bytes / sec / 1e9;
+    std::printf("%-28s\t%d\t%.3f ms\t%.1f GB/s\n", kernel.c_str(), threads, 1e3 * sec, gbs);
+    std::fflush(stdout);
+    if (json)
+      json << "{\"kernel\":\"" << kernel << "\",\"threads\":" << threads << ",\"seconds\":" << sec
+           << ",\"bytes\":" << bytes << ",\"gb_per_s\":" << gbs << "}\n";
+  }
+};
+
+void products(Report& rep, const std::string& name, const CompRow_Mat_double& A,
+              const std::vector<int>& counts) {
+  const int m = A.dim(0), n = A.dim(1);
+  const double nz = A.NumNonzeros();
+  const MV_Vector_double x = random_vector(n, 3), y = random_vector(m, 4);
+  // A x: values, column indices, row pointers, x, y written
+  const double ax_bytes = nz * 12.0 + (m + 1) * 4.0 + n * 8.0 + m * 8.0;
+  for (int t : counts) {
+    vantra::set_thread_count(t);
+    double sink = 0.0;
+    rep.line(name + " A*x", t, ax_bytes, best_time(5, [&] { sink += (A * x)[0]; }));
+    // A^T y: serial scatter (values, indices, pointers, y, x read and
+    // written) or the gather over the kept copy (rows, values, column
+    // pointers, y, x written)
+    const double aty_bytes = t == 1 ? nz * 12.0 + (m + 1) * 4.0 + m * 8.0 + n * 16.0
+                                    : nz * 12.0 + (n + 1) * 4.0 + m * 8.0 + n * 8.0;
+    rep.line(name + " A^T*y", t, aty_bytes, best_time(5, [&] { sink += A.trans_mult(y)[0]; }));
+    if (sink == 12345.0) std::printf(" ");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Report rep;
+  if (argc > 1) rep.json.open(argv[1]);
+  const int most = vantra::default_thread_count();
+  std::vector<int> counts;
+  for (int t = 1; t < most; t *= 2) counts.push_back(t);
+  counts.push_back(most);
+
+  const int n = 1 << 24;
+  const MV_Vector_double x = random_vector(n, 1);
+  MV_Vector_double y = random_vector(n, 2);
+  std::printf("kernel\tthreads\ttime\tbandwidth\n");
+  {
+    // the one-accumulator loop in element order, for comparison
+    double sink = 0.0;
+    rep.line("dot, one in-order sum", 1, 16.0 * n, best_time(5, [&] {
+               double s = 0.0;
+               for (int i = 0; i < n; ++i) s += x[i] * y[i];
+               sink += s;
+             }));
+    if (sink == 12345.0) std::printf(" ");
+  }
+  for (int t : counts) {
+    vantra::set_thread_count(t);
+    double sink = 0.0;
+    rep.line("dot", t, 16.0 * n, best_time(5, [&] { sink += dot(x, y); }));
+    rep.line("norm", t, 8.0 * n, best_time(5, [&] { sink += norm(x); }));
+    rep.line("axpy", t, 24.0 * n, best_time(5, [&] { axpy(1e-9, x, y); }));
+    rep.line("axpy_dot (z = x)", t, 24.0 * n, best_time(5, [&] { sink += axpy_dot(1e-9, x, y, x); }));
+    if (sink == 12345.0) std::printf(" ");
+  }
+  products(rep, "gradient3d 637200x216000", gradient3d(60), counts);
+  products(rep, "random 1e6x1e5 (3/row)", random_tall(1000000, 100000, 3), counts);
+  return 0;
+}
