@@ -1,7 +1,7 @@
 // Vector algebra of MV_Vector_double: dot, norm, axpy, the fused axpy_dot,
-// scaling, sums and differences. Element-wise loops are split among threads for long vectors;
-// dot and norm sum in the fixed blocks and lanes of mv_parallel.h, so their
-// results do not depend on the thread count.
+// scaling, sums and differences. Element-wise loops are split among threads
+// for long vectors; the reductions sum in the fixed blocks and lanes of
+// mv_parallel.h, so their results do not depend on the thread count.
 #include <cmath>
 
 #include "mv/mv_parallel.h"
@@ -12,7 +12,7 @@ using mv_detail::kLanes;
 
 namespace {
 
-// x . y over one block of len elements.
+// x . y over one block of len elements (x may be y: both are only read).
 double block_dot(const double* __restrict x, const double* __restrict y, int len) {
   double s[kLanes] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   int i = 0;
@@ -20,17 +20,6 @@ double block_dot(const double* __restrict x, const double* __restrict y, int len
     for (int l = 0; l < kLanes; ++l) s[l] += x[i + l] * y[i + l];
   double tail = 0.0;
   for (; i < len; ++i) tail += x[i] * y[i];
-  return mv_detail::combine_lanes(s) + tail;
-}
-
-// x . x over one block of len elements.
-double block_squares(const double* __restrict x, int len) {
-  double s[kLanes] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-  int i = 0;
-  for (; i + kLanes <= len; i += kLanes)
-    for (int l = 0; l < kLanes; ++l) s[l] += x[i + l] * x[i + l];
-  double tail = 0.0;
-  for (; i < len; ++i) tail += x[i] * x[i];
   return mv_detail::combine_lanes(s) + tail;
 }
 
@@ -84,7 +73,7 @@ double dot(const MV_Vector_double& x, const MV_Vector_double& y) {
 double norm(const MV_Vector_double& x) {
   const double* xp = x.data();
   return std::sqrt(mv_detail::reduce_blocks(
-      x.size(), [xp](std::int64_t begin, int len) { return block_squares(xp + begin, len); }));
+      x.size(), [xp](std::int64_t begin, int len) { return block_dot(xp + begin, xp + begin, len); }));
 }
 
 void axpy(double a, const MV_Vector_double& x, MV_Vector_double& y) {

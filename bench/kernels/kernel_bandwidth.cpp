@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/lsq/problems.h"
 #include "common/vantra_threads.h"
 #include "mv/mv_vector_double.h"
 #include "sparse/comprow_double.h"
@@ -49,45 +50,10 @@ MV_Vector_double random_vector(int n, unsigned seed) {
   return v;
 }
 
-CompRow_Mat_double gradient3d(int k) {
-  std::vector<int> ptr{0}, col;
-  std::vector<double> val;
-  auto id = [k](int i, int j, int l) { return i + k * (j + k * l); };
-  for (int axis = 0; axis < 3; ++axis)
-    for (int l = 0; l < k; ++l)
-      for (int j = 0; j < k; ++j)
-        for (int i = 0; i < k; ++i) {
-          const int a = axis == 0 ? i : axis == 1 ? j : l;
-          if (a + 1 >= k) continue;
-          const int nb = axis == 0 ? id(i + 1, j, l) : axis == 1 ? id(i, j + 1, l) : id(i, j, l + 1);
-          col.push_back(id(i, j, l));
-          val.push_back(-1.0);
-          col.push_back(nb);
-          val.push_back(1.0);
-          ptr.push_back(static_cast<int>(col.size()));
-        }
-  const int m = static_cast<int>(ptr.size()) - 1;
-  return CompRow_Mat_double(m, k * k * k, static_cast<int>(val.size()), val.data(), ptr.data(),
-                            col.data(), 0);
-}
-
-CompRow_Mat_double random_tall(int m, int n, int per_row) {
-  std::mt19937 g(7);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<int> ptr{0}, col;
-  std::vector<double> val;
-  for (int i = 0; i < m; ++i) {
-    std::vector<int> c;
-    for (int t = 0; t < per_row; ++t) c.push_back(static_cast<int>(g() % static_cast<unsigned>(n)));
-    std::sort(c.begin(), c.end());
-    for (int j : c) {
-      col.push_back(j);
-      val.push_back(u(g));
-    }
-    ptr.push_back(static_cast<int>(col.size()));
-  }
-  return CompRow_Mat_double(m, n, static_cast<int>(val.size()), val.data(), ptr.data(),
-                            col.data(), 0);
+CompRow_Mat_double to_matrix(const lsq_bench::Problem& p) {
+  const std::vector<int> ptr(p.ptr.begin(), p.ptr.end());
+  return CompRow_Mat_double(p.m, p.n, static_cast<int>(p.val.size()), p.val.data(), ptr.data(),
+                            p.col.data(), 0);
 }
 
 struct Report {
@@ -156,7 +122,9 @@ int main(int argc, char** argv) {
     rep.line("axpy_dot (z = x)", t, 24.0 * n, best_time(5, [&] { sink += axpy_dot(1e-9, x, y, x); }));
     if (sink == 12345.0) std::printf(" ");
   }
-  products(rep, "gradient3d 637200x216000", gradient3d(60), counts);
-  products(rep, "random 1e6x1e5 (3/row)", random_tall(1000000, 100000, 3), counts);
+  products(rep, "gradient3d 637200x216000",
+           to_matrix(lsq_bench::gradient_operator("grad3d", 60, 60, 60)), counts);
+  products(rep, "random 1e6x1e5 (3/row)",
+           to_matrix(lsq_bench::random_tall("random", 1000000, 100000, 3)), counts);
   return 0;
 }

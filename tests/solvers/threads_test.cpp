@@ -3,37 +3,17 @@
 // kernel threads, on problems large enough for every parallel kernel.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "common/vantra_threads.h"
 #include "host/sim/host_sim.h"
+#include "tests/support/generators.h"
 #include "tests/support/triplets.h"
 
 namespace {
 
 using vantra_test::Triplets;
-
-// m x n, a dominant diagonal and `per_row` random entries per row, rows
-// ascending by column (the host's order).
-Triplets tall_random(int m, int n, int per_row, unsigned seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  Triplets t;
-  t.m = m;
-  t.n = n;
-  for (int i = 0; i < m; ++i) {
-    std::vector<int> cols;
-    for (int k = 0; k < per_row; ++k) cols.push_back(static_cast<int>(g() % static_cast<unsigned>(n)));
-    if (i < n) cols.push_back(i);
-    std::sort(cols.begin(), cols.end());
-    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
-    for (int j : cols) t.add(i, j, j == i ? 4.0 + u(g) : u(g));
-  }
-  return t;
-}
 
 struct Command {
   int row;
@@ -74,13 +54,9 @@ INSTANTIATE_TEST_SUITE_P(Seven, CommandThreads, ::testing::ValuesIn(kCommands),
 TEST_P(CommandThreads, OneTwoAndSevenThreadsGiveIdenticalResults) {
   const Command c = GetParam();
   // n and m beyond the kernels' parallel thresholds
-  static const Triplets t = tall_random(36000, 33000, 1, 5);
+  static const Triplets t = vantra_test::random_full_rank_by_rows(36000, 33000, 1, 5);
   static const host::sim::Variable A = vantra_test::host_sparse(t);
-  std::mt19937 g(6);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  std::vector<double> bv(static_cast<std::size_t>(t.m));
-  for (double& e : bv) e = u(g);
-  const host::sim::Variable b = vantra_test::host_column(bv);
+  const host::sim::Variable b = vantra_test::host_column(vantra_test::random_vector(t.m, 6));
 
   vantra::set_thread_count(1);
   const std::vector<host::sim::Variable> one = solve(c, A, b);
