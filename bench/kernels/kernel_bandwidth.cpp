@@ -1,15 +1,14 @@
-// Effective bandwidth (GB/s) of dot, norm, axpy, axpy_dot and of the products A x and
-// A^T x of a compressed-row matrix (the forward-difference gradient of a 3-D
-// grid, and a tall random matrix) for thread counts 1, 2, 4, ... up to the
-// default. Vectors hold 2^24 doubles (128 MiB each). Bytes counted: what the
-// kernel must read and write once (dot 16 n, norm 8 n, axpy 24 n, axpy_dot
-// with z = x 24 n; products:
-// values, indices, pointers, the input and the output once; A^T x on one
-// thread also reads the output it scatters into, on several it reads the
-// kept copy of A^T instead of A).
-// The loop with one in-order accumulator is measured for comparison. Best of
-// 5 runs after a warm-up. Writes TSV to stdout, JSON lines to the
-// file given as the argument.
+// Effective bandwidth (GB/s) of dot, norm, axpy, axpy_dot, a Gram-Schmidt
+// step and of the products A x and A^T x of a compressed-row matrix (the
+// forward-difference gradient of a 3-D grid, and a tall random matrix) for
+// thread counts 1, 2, 4, ... up to the default. Vectors hold 2^24 doubles
+// (128 MiB each; 2^21 in the Gram-Schmidt step, 16 of them). Bytes counted:
+// what the kernel must read and write once (dot 16 n, norm 8 n, axpy 24 n,
+// axpy_dot with z = x 24 n; products: values, indices, pointers, the input
+// and the output once; A^T x on one thread also reads the output it scatters
+// into, on several it reads the kept copy of A^T instead of A). The loop with
+// one in-order accumulator is measured for comparison. Best of 5 runs after a
+// warm-up. Writes TSV to stdout, JSON lines to the file given as the argument.
 //
 //   kernel_bandwidth [out.jsonl]
 #include <algorithm>
@@ -89,6 +88,35 @@ void products(Report& rep, const std::string& name, const CompRow_Mat_double& A,
   }
 }
 
+// Modified Gram-Schmidt of w against k basis vectors of length n, as the
+// GMRES solvers take it: h = w . v_l, w -= h v_l for l = 0 .. k-1; by dot and
+// axpy (40 n bytes per vector), by the fused axpy_dot (32 n bytes), and with
+// the update written as the solvers' element loop on the calling thread.
+void gram_schmidt(Report& rep, const std::vector<int>& counts) {
+  const int n = 1 << 21, k = 16;
+  std::vector<MV_Vector_double> v;
+  for (int l = 0; l < k; ++l) v.push_back(random_vector(n, 100 + l));
+  MV_Vector_double w = random_vector(n, 99);
+  const double scale = 1e-3;  // keeps w away from zero over the repetitions
+  for (int t : counts) {
+    vantra::set_thread_count(t);
+    rep.line("gram-schmidt dot+axpy k=16", t, 40.0 * n * k, best_time(5, [&] {
+               for (int l = 0; l < k; ++l) axpy(-scale * dot(w, v[l]), v[l], w);
+             }));
+    rep.line("gram-schmidt axpy_dot k=16", t, 32.0 * n * k, best_time(5, [&] {
+               double h = dot(w, v[0]);
+               for (int l = 0; l + 1 < k; ++l) h = axpy_dot(-scale * h, v[l], w, v[l + 1]);
+               axpy(-scale * h, v[k - 1], w);
+             }));
+    rep.line("gram-schmidt dot+serial loop", t, 40.0 * n * k, best_time(5, [&] {
+               for (int l = 0; l < k; ++l) {
+                 const double h = scale * dot(w, v[l]);
+                 for (int e = 0; e < n; ++e) w[e] = w[e] - h * v[l][e];
+               }
+             }));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +150,7 @@ int main(int argc, char** argv) {
     rep.line("axpy_dot (z = x)", t, 24.0 * n, best_time(5, [&] { sink += axpy_dot(1e-9, x, y, x); }));
     if (sink == 12345.0) std::printf(" ");
   }
+  gram_schmidt(rep, counts);
   products(rep, "gradient3d 637200x216000",
            to_matrix(lsq_bench::gradient_operator("grad3d", 60, 60, 60)), counts);
   products(rep, "random 1e6x1e5 (3/row)",

@@ -8,7 +8,9 @@
 // GMRES bases within memory ("limit" when they end a run short of t).
 //
 // usage: lsq_compare [--cap SECONDS] [--json FILE] [--md FILE]
-//                    [--tier large|corpus|all] [--only NAME]
+//                    [--tier large|corpus|all] [--only PROBLEM] [--solver NAME]
+// --only and --solver keep the problems and solvers whose names contain the
+// text (the peers are always run: the ratios need them).
 // The markdown table goes to standard output and --md, one JSON object per
 // run to --json.
 #include <signal.h>
@@ -158,7 +160,8 @@ struct Row {
 
 int main(int argc, char** argv) {
   unsigned cap = 10;
-  std::string json_path = "lsq_compare.json", md_path = "lsq_compare.md", tier = "all", only;
+  std::string json_path = "lsq_compare.json", md_path = "lsq_compare.md", tier = "all", only,
+              solver_filter;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
     if (a == "--cap") cap = static_cast<unsigned>(std::atoi(v.c_str()));
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
     else if (a == "--md") md_path = v;
     else if (a == "--tier") tier = v;
     else if (a == "--only") only = v;
+    else if (a == "--solver") solver_filter = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -221,6 +225,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     for (const Solver& s : solvers) {
+      if (!s.peer && !solver_filter.empty() && s.name.find(solver_filter) == std::string::npos)
+        continue;
       Row r{s.name, s.peer, s.peer ? 1 : library_threads(), {}};
       if (s.name == "spqr") r.threads = 0;  // its libraries' own
       r.at[0] = run_child(s, p, targets[0], cap);
