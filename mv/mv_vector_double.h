@@ -1,6 +1,7 @@
 // MV_Vector_double: dense 0-based vector of 64-bit reals with value semantics,
 // or a view (MV_Vector_::ref_) of storage kept elsewhere; and the vector
-// algebra the solvers use: dot, norm, scaling, sums and differences.
+// algebra the solvers use: dot, norm, axpy, scaling, sums and differences;
+// long vectors are processed on vantra::thread_count() threads.
 #ifndef VANTRA_MV_MV_VECTOR_DOUBLE_H
 #define VANTRA_MV_MV_VECTOR_DOUBLE_H
 
@@ -66,10 +67,22 @@ class MV_Vector_double {
   mv_detail::Block<double> b_;
 };
 
-// Sum of x[i]*y[i] for i = 0, 1, ... in that order.
+// Sum of x[i]*y[i] over the equal sizes. The terms are added in fixed
+// blocks of 4096 and, within a block, in 8 interleaved partial sums
+// (mv_parallel.h): the result depends on the length and the values only,
+// never on the thread count.
 double dot(const MV_Vector_double& x, const MV_Vector_double& y);
-// Euclidean norm, sqrt(dot(x, x)).
+// Euclidean norm, sqrt(dot(x, x)) summed as dot sums.
 double norm(const MV_Vector_double& x);
+// y[i] += a * x[i] (the update w = w - h v of Gram-Schmidt is axpy(-h, v, w),
+// with the same results); sizes equal, x and y distinct or the same vector.
+void axpy(double a, const MV_Vector_double& x, MV_Vector_double& y);
+// axpy(a, x, y), then dot(y, z), in one pass over the vectors; the same
+// results as the two calls. In modified Gram-Schmidt, h_{l+1} =
+// axpy_dot(-h_l, v_l, w, v_{l+1}) subtracts v_l and forms the next
+// coefficient at once. Sizes equal; z may be y, x may be y.
+double axpy_dot(double a, const MV_Vector_double& x, MV_Vector_double& y,
+                const MV_Vector_double& z);
 
 MV_Vector_double operator*(const double& a, const MV_Vector_double& x);
 MV_Vector_double operator*(const MV_Vector_double& x, const double& a);

@@ -14,6 +14,10 @@ if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]]; then
     packages+=(scilab scilab-doc xvfb xauth)
   fi
 fi
+# The peers of the side-by-side benchmark (bench/lsq), never needed by the build.
+if [[ "${VANTRA_WITH_PEERS:-0}" == "1" ]]; then
+  packages+=(libeigen3-dev libsuitesparse-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

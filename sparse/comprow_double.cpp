@@ -19,6 +19,7 @@ CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, const MV_Vector_dou
     : s_(M, N, nz, val, r, c, base) {}
 
 CompRow_Mat_double& CompRow_Mat_double::newsize(int M, int N, int nz) {
+  forget_transpose();
   s_.newsize(Scheme::CompressedRows, M, N, nz);
   return *this;
 }
@@ -34,7 +35,17 @@ double CompRow_Mat_double::operator()(int i, int j) const {
   return p < 0 ? 0.0 : s_.val(p);
 }
 
+CompRow_Mat_double::Transposed CompRow_Mat_double::transpose() const {
+  Transposed t = std::atomic_load(&t_);
+  if (t) return t;
+  t = vantra::sparse_detail::transpose_rows(s_.dim[0], s_.dim[1], s_.row.data(), s_.col.data(),
+                                            s_.val.data());
+  if (t) std::atomic_store(&t_, t);
+  return t;
+}
+
 double& CompRow_Mat_double::set(int i, int j) {
+  forget_transpose();
   const int p = s_.inside(i, j) ? compressed_position(s_.row, s_.col, i, j) : -1;
   if (p < 0)
     vantra::fatal("Array element (%d,%d) not in sparse structure -- cannot assign.\n", i, j);

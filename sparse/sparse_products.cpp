@@ -7,6 +7,7 @@
 #include "sparse/comprow_double.h"
 #include "sparse/coord_double.h"
 #include "sparse/sparse_detail.h"
+#include "common/vantra_threads.h"
 #include "spblas/vantrablas.h"
 
 using vantra::sparse_detail::from_element_one;
@@ -54,11 +55,21 @@ MV_Vector_double CompRow_Mat_double::operator*(const MV_Vector_double& x) const 
   return result;
 }
 
-// y = A^T x: scatter of x over the rows.
+// y = A^T x: scatter of x over the rows; for a large matrix on several
+// threads, the same sums gathered column by column over the kept copy of A^T
+// (a product of the compressed rows of A^T).
 MV_Vector_double CompRow_Mat_double::trans_mult(const MV_Vector_double& x) const {
   const int M = s_.dim[0], N = s_.dim[1];
   if (x.size() != M) vantra::fatal("Error in CompCol Matvec -- incompatible dimensions.\n");
   MV_Vector_double result(N, 0.0);
+  if (vantra::threads_for(s_.nz, vantra::kEntriesPerThread) > 1) {
+    if (const Transposed t = transpose()) {
+      dcsrmm_(&kNoTrans, &N, &kOne, &M, &kUnit, kGeneral, t->val.data(), t->row.data(),
+              t->ptr.data(), from_element_one(x.data()), &M, &kUnit, result.data(), &N, kNoWork,
+              &N);
+      return result;
+    }
+  }
   dcsrmm_(&kTrans, &N, &kOne, &M, &kUnit, kGeneral, s_.val.data(), s_.col.data(), s_.row.data(),
           x.data(), &M, &kUnit, from_element_one(result.data()), &N, kNoWork, &N);
   return result;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/vantra_fatal.h"
+#include "common/vantra_threads.h"
 
 namespace vantra {
 namespace spblas {
@@ -70,14 +71,22 @@ void scatter_column(int count, Real alpha, const Real* val, const int* indx, con
   }
 }
 
+// Threads for a product over `count` outer entries holding `entries` terms.
+inline int product_threads(int count, std::int64_t entries) {
+  return count > 1 ? vantra::threads_for(entries, vantra::kEntriesPerThread) : 1;
+}
+
 // Gather accumulation on one column: c[i] += alpha*val(p)*B(indx(p)) over the
 // positions p of outer entry i in storage order. The running sum starts from
-// c[i] and adds one term at a time, exactly as storing after every term.
+// c[i] and adds one term at a time, exactly as storing after every term. Each
+// c[i] is summed by one thread, so the result is that of one thread.
 template <class Real, bool UnitAlpha>
 void gather_column(int count, Real alpha, const Real* val, const int* indx, const int* pntr,
                    const Real* b, Real* c) {
   if (count <= 0) return;  // pntr is not read
   const std::int64_t base = pntr[0];
+  const int t = product_threads(count, static_cast<std::int64_t>(pntr[count]) - base);
+#pragma omp parallel for num_threads(t) if (t > 1) schedule(static)
   for (int i = 0; i < count; i++) {
     const std::int64_t end = pntr[i + 1] - base;
     Real s = c[i];

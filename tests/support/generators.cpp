@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <random>
 
 namespace vantra_test {
@@ -18,14 +19,25 @@ Triplets random_full_rank_by_rows(int m, int n, int per_row, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> val(-1.0, 1.0);
   std::uniform_int_distribution<int> col(0, n - 1);
-  const std::size_t ld = static_cast<std::size_t>(m);
-  std::vector<double> d(ld * static_cast<std::size_t>(n), 0.0);
+  // Row i as column -> value: a later value at the same place replaces the
+  // earlier one. Each random entry draws its value before its column.
+  std::vector<std::map<int, double>> rows(static_cast<std::size_t>(m));
   for (int i = 0; i < m; ++i) {
-    for (int k = 0; k < per_row; ++k) d[static_cast<std::size_t>(col(gen)) * ld + i] = val(gen);
-    if (i < n) d[static_cast<std::size_t>(i) * ld + i] = 4.0 + val(gen);
+    auto& r = rows[static_cast<std::size_t>(i)];
+    for (int k = 0; k < per_row; ++k) {
+      const double v = val(gen);
+      r[col(gen)] = v;
+    }
+    if (i < n) r[i] = 4.0 + val(gen);
   }
-  for (int j = m; j < n; ++j) d[static_cast<std::size_t>(j) * ld + (j % m)] += 4.0 + val(gen);
-  return from_dense_by_rows(m, n, d);
+  for (int j = m; j < n; ++j) rows[static_cast<std::size_t>(j % m)][j] += 4.0 + val(gen);
+  Triplets t;
+  t.m = m;
+  t.n = n;
+  for (int i = 0; i < m; ++i)
+    for (const auto& e : rows[static_cast<std::size_t>(i)])
+      if (e.second != 0.0) t.add(i, e.first, e.second);
+  return t;
 }
 
 Triplets random_exact_per_column(int m, int n, int per_col, unsigned seed, bool integers) {

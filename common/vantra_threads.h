@@ -1,0 +1,44 @@
+// How many threads the kernels of the libraries use. Every result is the same
+// whatever the count: reductions are split into blocks that depend only on the
+// vector length, and each entry of a product is summed by one thread in the
+// order the matrix stores its terms.
+#ifndef VANTRA_COMMON_VANTRA_THREADS_H
+#define VANTRA_COMMON_VANTRA_THREADS_H
+
+#include <cstdint>
+
+namespace vantra {
+
+// Largest count accepted; larger requests are reduced to it.
+constexpr int kMaxThreads = 1024;
+
+// Work per thread below which a kernel uses fewer threads: vector elements,
+// stored entries of a product. A parallel region costs microseconds; shorter
+// loops run on the calling thread.
+constexpr std::int64_t kElementsPerThread = 32768;
+constexpr std::int64_t kEntriesPerThread = 32768;
+
+// Sets the count for the whole process: n >= 1 is used (at most kMaxThreads),
+// n <= 0 restores the default.
+void set_thread_count(int n);
+
+// The count in force: the last one set, else the default.
+int thread_count();
+
+// The default: the environment variable VANTRA_THREADS when it holds a whole
+// number >= 1 (at most kMaxThreads), else the processors the process may run
+// on (its affinity mask), at least 1.
+int default_thread_count();
+
+// Threads for a kernel of `work` units, each thread taking at least `grain`:
+// min(thread_count(), work / grain), at least 1.
+inline int threads_for(std::int64_t work, std::int64_t grain) {
+  if (work < 2 * grain) return 1;
+  const std::int64_t most = work / grain;
+  const int t = thread_count();
+  return most < t ? static_cast<int>(most) : t;
+}
+
+}  // namespace vantra
+
+#endif
