@@ -47,13 +47,9 @@ void Update(Vector& x, int k, const Matrix& h, const Vector& s, const Vector v[]
     for (int l = i - 1; l >= 0; l--) y(l) -= h(l, i) * y(i);
   }
 
-  // x = x + v[l] * y(l), l = 0 .. k, element by element.
-  const int n = x.size();
-  for (int l = 0; l <= k; l++) {
-    const Vector& vl = v[l];
-    const auto yl = y(l);
-    for (int e = 0; e < n; e++) x(e) += vl(e) * yl;
-  }
+  // x = x + v[l] * y(l), l = 0 .. k, element by element (axpy of the
+  // vector layer: the same sums, vectorised and on several threads).
+  for (int l = 0; l <= k; l++) axpy(y(l), v[l], x);
 }
 
 #endif

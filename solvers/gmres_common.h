@@ -175,12 +175,15 @@ void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i,
 template <class Vector, class HMatrix>
 double orthogonalise(Vector& w, const std::vector<Vector>& v, HMatrix& H, int i) {
   const double before = vector_norm(w);
-  const int len = w.size();
+  // w = w - h_l v_l fused with the next h_{l+1} = w . v_{l+1} (one pass
+  // over w per basis vector; the same sums as subtracting, then dotting).
+  double h = dot(w, v[0]);
   for (int l = 0; l <= i; ++l) {
-    const double h = dot(w, v[l]);
     H(l, i) = h;
-    const Vector& vl = v[l];
-    for (int k = 0; k < len; ++k) w[k] = w[k] - h * vl[k];
+    if (l < i)
+      h = axpy_dot(-h, v[l], w, v[l + 1]);
+    else
+      axpy(-h, v[l], w);
   }
   H(i + 1, i) = norm(w);
   return before;
