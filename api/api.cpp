@@ -12,6 +12,7 @@
 #include "api/core.h"
 #include "common/memory_budget.h"
 #include "common/vantra_fatal.h"
+#include "common/vantra_threads.h"
 #include "common/vantra_i18n.h"
 #include "common/vantra_version.h"
 #include "vantra/vantra.h"
@@ -199,10 +200,25 @@ std::vector<Result> solve(const MatrixView& A, const double* B, int k, Method me
   if (options.maxit >= 0) check_option("maxit", static_cast<double>(options.maxit), 0.0, big);
   check_option("nin", static_cast<double>(options.nin), 0.0, big);
   check_option("maxfill", static_cast<double>(options.maxfill), 0.0, big);
+  check_option("threads", static_cast<double>(options.threads), 0.0, kMaxThreads);
   check_option("time_limit", options.time_limit, 0.0, 1.7976931348623157e308);
   if (options.x0 != nullptr)
     for (std::int64_t i = 0; i < A.n() * k; ++i)
       if (!std::isfinite(options.x0[i])) throw Error(204, ": option x0 must not contain NaN or Inf\n");
+
+  // The thread count of the solve, given back afterwards.
+  struct Threads {
+    int previous = -1;
+    explicit Threads(int n) {
+      if (n > 0) {
+        previous = thread_count();
+        set_thread_count(n);
+      }
+    }
+    ~Threads() {
+      if (previous > 0) set_thread_count(previous);
+    }
+  } threads(options.threads);
 
   // The memory budget of the solve: the caller's, or the default one.
   BudgetChoice budget;

@@ -81,6 +81,22 @@ TEST(Api, GivesTheCommandsXBitForBitForEveryViewOfA) {
   }
 }
 
+TEST(Api, ThreadCountsGiveTheSameX) {
+  const Triplets A = lsq::random_sparse(3000, 800, 4, 11);
+  const Forms f = forms(A);
+  const vantra::MatrixView v =
+      vantra::MatrixView::rows(3000, 800, f.rp.data(), f.ci.data(), f.rv.data());
+  const std::vector<double> b = lsq::random_vector(3000, 12);
+  for (vantra::Method m : kMethods) {
+    SCOPED_TRACE(vantra::method_name(m));
+    vantra::Options one;
+    one.threads = 1;
+    vantra::Options seven;
+    seven.threads = 7;
+    EXPECT_EQ(vantra::solve(v, b.data(), m, one).x, vantra::solve(v, b.data(), m, seven).x);
+  }
+}
+
 TEST(Api, ErrorsAreThrownWithTheirCodeAndMessage) {
   const Triplets A = lsq::random_sparse(20, 6, 2, 7);
   const Forms f = forms(A);

@@ -163,6 +163,7 @@ TEST_F(ToolBinary, UnixInputsAndPathsGiveTheirStatusAndMessage) {
       {{"--method=gmresba", "--tol", "1e-14", "--time-limit", "1e-9", "--json"}, none, 0, true,
        "\"status\": \"time_limit\""},
       {{"--maxfill", "0"}, none, 2, false, "is not a whole number from 1 to 2147483647"},
+      {{"--threads", "0"}, none, 2, false, "is not a whole number from 1 to 1024"},
       {{"--memory-limit", "lots"}, none, 2, false, "is not a number of bytes"},
       {{"--method=rifgmresba", "--memory-limit", "16K"}, none, 1, false,
        "vantra_rifgmresba: No more memory.\nThe RIF factorisation"},

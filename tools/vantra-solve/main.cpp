@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/vantra_threads.h"
 #include "tools/vantra-solve/api_run.h"
 #include "tools/vantra-solve/default_problem.h"
 #include "tools/vantra-solve/matrix_input.h"
@@ -44,6 +45,7 @@ int run(const std::vector<std::string>& args) {
   if (opt.matrix_path.empty() && stdin_is_pipe()) opt.matrix_path = kStdinArg;
   // The budget of every solve, as the commands read it.
   if (!opt.memory_limit.empty()) setenv("VANTRA_MEMORY_LIMIT", opt.memory_limit.c_str(), 1);
+  if (opt.threads > 0) vantra::set_thread_count(opt.threads);
   if (opt.matrix_path == kStdinArg && opt.rhs_path == kStdinArg)
     return usage_error("standard input can hold only one of MATRIX and RHS");
 

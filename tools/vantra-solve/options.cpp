@@ -81,7 +81,7 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
     }
     const int k = arg_by_option(a);
     if (a != "--method" && a != "--x" && a != "--x0" && a != "--time-limit" && a != "--maxfill" &&
-        a != "--memory-limit" && k < 0) {
+        a != "--memory-limit" && a != "--threads" && k < 0) {
       error = "unknown option '" + argv[i] + "' (see --help)";
       return false;
     }
@@ -120,6 +120,14 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
         return false;
       }
       out.maxfill = p;
+    } else if (a == "--threads") {
+      char* end = nullptr;
+      const long t = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || t < 1 || t > 1024) {
+        error = "option --threads: '" + value + "' is not a whole number from 1 to 1024";
+        return false;
+      }
+      out.threads = static_cast<int>(t);
     } else if (a == "--memory-limit") {
       std::uint64_t bytes = 0;
       if (!vantra::parse_memory_size(value.c_str(), &bytes) || bytes == 0) {
@@ -218,6 +226,8 @@ std::string usage_text() {
   s += "  --time-limit S stop each solve after S seconds (status time_limit)\n";
   s += "  --maxfill P    RIF and Greville: keep at most P entries per column of Z (and V)\n";
   s += "  --memory-limit BYTES  the memory budget of each solve (K, M or G suffix)\n";
+  s += "  --threads N    threads of the kernels (default: VANTRA_THREADS or the processors\n";
+  s += "                 available); every count gives the same results\n";
   s += "  --progress     print the iteration, the measure and the time to standard error\n";
   s += "                 once per cycle (every 50 iterations at most)\n";
   s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";

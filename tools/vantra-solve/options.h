@@ -28,6 +28,7 @@ struct Options {
   double time_limit = 0.0;  // --time-limit SECONDS (0: none)
   double maxfill = 0.0;     // --maxfill P: RIF and Greville fill bound (0: default)
   std::string memory_limit;  // --memory-limit BYTES[K|M|G] (empty: default)
+  int threads = 0;           // --threads N (0: VANTRA_THREADS or the processors available)
   bool progress = false;    // --progress: a line per cycle on standard error
   bool json = false;
   bool history = false;  // --history: the solver's measure per iteration in the JSON
