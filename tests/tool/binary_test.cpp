@@ -215,6 +215,8 @@ TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
     for (const char* key : {"method", "available", "m", "n", "nnz", "iterations", "residual",
                             "relres", "nrel", "seconds", "converged", "warning", "error"})
       EXPECT_TRUE(j.has(key)) << key;
+    // The automatic command says what it chose; the others have no such field.
+    EXPECT_EQ(j.has("chosen"), std::string(table[k].name) == "auto");
     EXPECT_EQ(j.at("method").string, table[k].name);
     EXPECT_EQ(j.at("m").number, vantra_solve::kDefaultRows);
     EXPECT_EQ(j.at("n").number, vantra_solve::kDefaultCols);

@@ -242,7 +242,8 @@ std::string usage_text() {
   s += "nrsorgmresba the last computed entry of the history), relres = ||b-Ax||/||b||,\n";
   s += "nrel = ||A'(b-Ax)||/||A'b|| (recomputed from x), seconds (wall time of the command),\n";
   s += "converged (no non-convergence warning), warning (console text or null), error\n";
-  s += "({code, message} or null). Numbers that are not finite are written as null.\n";
+  s += "({code, message} or null); for auto also chosen, the method that produced x\n";
+  s += "(doc/lsq.md). Numbers that are not finite are written as null.\n";
   s += "\n";
   s += "exit status: 0 success (also when a solver did not converge), 1 a command reported an\n";
   s += "error or the one method asked for is not built, 2 bad options, unreadable or malformed\n";

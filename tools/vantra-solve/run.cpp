@@ -103,6 +103,7 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o,
   if (call.outputs.size() >= 4) {
     const host::sim::Variable& info = call.outputs[3];
     if (const host::sim::Variable* f = info.field("status")) res.status = f->text;
+    if (const host::sim::Variable* f = info.field("chosen")) res.chosen = f->text;
     if (const host::sim::Variable* f = info.field("message")) res.message = f->text;
     if (const host::sim::Variable* f = info.field("history")) res.history = f->values;
   }
