@@ -28,7 +28,8 @@ std::vector<double> reciprocal_row_norms(const CompRow_Mat_double& R);
 // with s_j = 1 / ||a_j||, z_j += delta, r -= delta a_j. The order is the
 // natural one (colouring null) or the colours in turn; within a colour the
 // columns share no row, so they are updated in parallel on `threads` threads
-// (0: OpenMP's default) and the result is the same for every thread count.
+// (0: the libraries' count, vantra::thread_count()) and the result is the same
+// for every thread count.
 void nrsor_sweep(const CompCol_Mat_double& C, const std::vector<double>& inv_norms, double omega,
                  const ColumnColouring* colouring, int threads, double* r, double* z);
 

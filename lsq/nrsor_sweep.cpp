@@ -3,11 +3,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/vantra_threads.h"
 #include "lsq/maps.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace vantra {
 namespace lsq {
@@ -81,7 +79,7 @@ void nrsor_sweep(const CompCol_Mat_double& C, const std::vector<double>& inv_nor
   // work. The count only splits a colour, so it changes no result.
   const long long per_colour = static_cast<long long>(C.NumNonzeros()) / colours;
   const long long useful = per_colour / kEntriesPerThread;
-  const int asked = threads > 0 ? threads : omp_get_max_threads();
+  const int asked = threads > 0 ? threads : thread_count();
   const int t = static_cast<int>(useful < asked ? useful : asked);
   if (t > 1) {
     // Colours in turn (the barrier after each loop); the columns of a colour

@@ -28,7 +28,7 @@ struct LsqOptions {
   double memory_limit = 0.0;  // bytes for the Krylov basis and H; <= 0: an eighth of
                               // the physical memory, between 64 MiB and 2 GiB (the
                               // shared solve passes half of its budget's rest)
-  int threads = 0;            // threads of the NR-SOR sweeps; 0: OpenMP's default
+  int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
 enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB };
