@@ -34,6 +34,19 @@ host::sim::Variable host_matrix(const Problem& p) {
   return v;
 }
 
+// x and the iteration count of a command call, or its error.
+Outcome outcome_of(const host::sim::CallResult& r) {
+  Outcome o;
+  if (r.failed || r.outputs.size() < 2) {
+    o.failed = true;
+    o.error = r.error_message;
+    return o;
+  }
+  o.x = r.outputs[0].values;
+  o.iterations = static_cast<long long>(r.outputs[1].values.at(0));
+  return o;
+}
+
 // Gateway row `row` with `defaults` empty arguments between b and the limit,
 // then the limit and the tolerance.
 template <int Row, int Defaults>
@@ -48,15 +61,7 @@ Solver::Solve prepare_row(const Problem& p) {
     host::sim::reset();
     host::sim::set_inputs(in);
     const host::sim::CallResult r = host::sim::call(Row, 3);
-    Outcome o;
-    if (r.failed || r.outputs.size() < 2) {
-      o.failed = true;
-      o.error = r.error_message;
-      return o;
-    }
-    o.x = r.outputs[0].values;
-    o.iterations = static_cast<long long>(r.outputs[1].values.at(0));
-    return o;
+    return outcome_of(r);
   };
 }
 
@@ -70,15 +75,7 @@ Solver::Solve prepare_auto(const Problem& p) {
     host::sim::reset();
     host::sim::set_inputs({*A, *b, opts});
     const host::sim::CallResult r = host::sim::call(8, 3);
-    Outcome o;
-    if (r.failed || r.outputs.size() < 2) {
-      o.failed = true;
-      o.error = r.error_message;
-      return o;
-    }
-    o.x = r.outputs[0].values;
-    o.iterations = static_cast<long long>(r.outputs[1].values.at(0));
-    return o;
+    return outcome_of(r);
   };
 }
 // It restarts within its own memory budget, so its limit is not bound by a
