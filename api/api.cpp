@@ -44,7 +44,7 @@ MatrixView MatrixView::columns(std::int64_t m, std::int64_t n, const std::int64_
 
 namespace {
 constexpr Method kMethods[] = {Method::GmresBA, Method::GmresAB, Method::RifBA,  Method::RifAB,
-                               Method::GrevBA,  Method::GrevAB,  Method::NrsorBA};
+                               Method::GrevBA,  Method::GrevAB,  Method::NrsorBA, Method::Auto};
 }  // namespace
 
 const char* method_name(Method method) {
@@ -56,6 +56,7 @@ const char* method_name(Method method) {
     case Method::GrevBA: return "grevgmresba";
     case Method::GrevAB: return "grevgmresab";
     case Method::NrsorBA: return "nrsorgmresba";
+    case Method::Auto: return "auto";
   }
   return "";
 }
@@ -255,6 +256,7 @@ namespace core {
 std::vector<Result> solve(const Rows& A, const double* B, int k, Method method,
                           const Options& options) {
   if (method == Method::NrsorBA) return solve_nrsor(A, B, k, options);
+  if (method == Method::Auto) return solve_auto(A, B, k, options);
   return solve_gmres(A, B, k, method, options);
 }
 

@@ -27,10 +27,13 @@ struct Rows {
 std::vector<Result> solve(const Rows& A, const double* B, int k, Method method,
                           const Options& options);
 
-// The GMRES and the NR-SOR halves of solve().
+// The GMRES, the NR-SOR and the automatic parts of solve().
 std::vector<Result> solve_gmres(const Rows& A, const double* B, int k, Method method,
                                 const Options& options);
 std::vector<Result> solve_nrsor(const Rows& A, const double* B, int k, const Options& options);
+// The automatic method (lsq/): tol, maxit, x0, memory_limit, time_limit and
+// progress of the options; the rest is chosen.
+std::vector<Result> solve_auto(const Rows& A, const double* B, int k, const Options& options);
 
 // The report of an outcome: status, word, message; relres and nrel of x.
 void describe(Outcome o, Report* report);

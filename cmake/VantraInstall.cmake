@@ -1,4 +1,4 @@
-# Installation: the five libraries (with the dense vector layer, the common
+# Installation: the six libraries (with the dense vector layer, the common
 # error layer and the in-process host the gateway links against), their public
 # headers, a CMake package configuration and a pkg-config file; and the Scilab
 # toolbox files.
@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(VANTRA_INSTALL_TARGETS)
-foreach(t vantracommon vantrahost vantrablas vantramv vantramat vantraprec vantrasor vantra vantragate)
+foreach(t vantracommon vantrahost vantrablas vantramv vantramat vantraprec vantrasor vantralsq vantra vantragate)
   if(TARGET ${t})
     target_include_directories(${t} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
                                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/vantra>)
@@ -25,7 +25,7 @@ install(TARGETS ${VANTRA_INSTALL_TARGETS} EXPORT vantraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(dir common host spblas mv sparse precond nrsor solvers api gateway)
+foreach(dir common host spblas mv sparse precond nrsor lsq solvers api gateway)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantra/${dir}
           FILES_MATCHING PATTERN "*.h" PATTERN "scilab" EXCLUDE)
 endforeach()
@@ -46,7 +46,7 @@ install(FILES ${CMAKE_BINARY_DIR}/vantraConfig.cmake ${CMAKE_BINARY_DIR}/vantraC
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vantra)
 
 set(VANTRA_PC_LIBS "")
-foreach(t vantra vantragate vantraprec vantramat vantrasor vantrablas vantramv vantracommon vantrahost)
+foreach(t vantra vantragate vantralsq vantraprec vantramat vantrasor vantrablas vantramv vantracommon vantrahost)
   if(TARGET ${t})
     string(APPEND VANTRA_PC_LIBS " -l${t}")
   endif()

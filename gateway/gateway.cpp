@@ -13,6 +13,7 @@ __attribute__((weak)) int sci_rifgmresab(char* fname);
 __attribute__((weak)) int sci_grevgmresba(char* fname);
 __attribute__((weak)) int sci_grevgmresab(char* fname);
 __attribute__((weak)) int sci_nrsorgmresba(char* fname);
+__attribute__((weak)) int sci_lsq(char* fname);
 
 namespace {
 
@@ -32,6 +33,7 @@ const CommandRow* table() {
       {sci_grevgmresba ? host::sci_gateway : nullptr, sci_grevgmresba, "vantra_grevgmresba"},
       {sci_grevgmresab ? host::sci_gateway : nullptr, sci_grevgmresab, "vantra_grevgmresab"},
       {sci_nrsorgmresba ? host::sci_gateway : nullptr, sci_nrsorgmresba, "vantra_nrsorgmresba"},
+      {sci_lsq ? host::sci_gateway : nullptr, sci_lsq, "vantra_lsq"},
   };
   return rows;
 }

@@ -2,7 +2,8 @@
 // solve stopped and how good the returned x is,
 //   method, status, message, iterations, relres, nrel, history,
 //   setup_seconds, solve_seconds [, preconditioner_nnz, fill_bound,
-//   fill_bound_applied (RIF and Greville)]
+//   fill_bound_applied (RIF and Greville)] [, chosen, omega, nin, restart,
+//   maxit, colours (vantra_lsq, whose method word is "auto")]
 // with relres = ||b - A x|| / ||b|| and nrel = ||A^T (b - A x)|| / ||A^T b||
 // recomputed from the x handed to the host (1.0 replaces a zero denominator).
 #ifndef VANTRA_GATEWAY_SOLVE_INFO_H

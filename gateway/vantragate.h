@@ -1,5 +1,5 @@
 // Public interface of the gateway library: the dispatch entry the host calls,
-// the seven command functions and the argument helpers they share.
+// the eight command functions and the argument helpers they share.
 //
 // Helpers return 1 on success and 0 on failure; on failure they have already
 // reported the error through the host, and the caller returns at once.
@@ -8,7 +8,7 @@
 
 extern "C" int vantragate_(void);
 
-// Command functions (table rows 1..7).
+// Command functions (table rows 1..8).
 int sci_gmresba(char* fname);
 int sci_gmresab(char* fname);
 int sci_rifgmresba(char* fname);
@@ -16,9 +16,10 @@ int sci_rifgmresab(char* fname);
 int sci_grevgmresba(char* fname);
 int sci_grevgmresab(char* fname);
 int sci_nrsorgmresba(char* fname);
+int sci_lsq(char* fname);  // the automatic command vantra_lsq
 
 // Number of rows of the command table and the name of row k (1-based).
-constexpr int kVantraCommandCount = 7;
+constexpr int kVantraCommandCount = 8;
 const char* vantra_commandName(int row);
 
 // Reads the sparse matrix at `pos`: converts the host's 1-based column

@@ -68,6 +68,15 @@ VarKind getVarKind(void* pvCtx, int* piAddress);
 // values (nnz). The arrays are the variable's own storage.
 SciErr getSparseMatrix(void* pvCtx, int* piAddress, int* piRows, int* piCols, int* piNbItem,
                        int** piNbItemRow, int** piColPos, double** pdblReal);
+// Structure input. The number of fields of the 1 x 1 structure at piAddress,
+// or -1 when the variable is no 1 x 1 structure.
+int getStructFieldCount(void* pvCtx, int* piAddress);
+// The name of field k (0-based) of that structure, in UTF-8; valid until the
+// command returns. nullptr when there is no such field.
+const char* getStructFieldName(void* pvCtx, int* piAddress, int k);
+// The address of the value of field `name`, for the readers of this
+// interface (getVarDimension, isDoubleType, getMatrixOfDouble, ...).
+SciErr getStructFieldAddress(void* pvCtx, int* piAddress, const char* name, int** piField);
 SciErr getVarDimension(void* pvCtx, int* piAddress, int* piRows, int* piCols);
 SciErr getMatrixOfDouble(void* pvCtx, int* piAddress, int* piRows, int* piCols, double** pdblReal);
 int getScalarDouble(void* pvCtx, int* piAddress, double* pdblReal);

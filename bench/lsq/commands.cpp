@@ -1,4 +1,4 @@
-// The seven commands through the in-process host, default arguments except
+// The eight commands through the in-process host, default arguments except
 // the tolerance and the iteration limit.
 #include <algorithm>
 #include <memory>
@@ -34,6 +34,19 @@ host::sim::Variable host_matrix(const Problem& p) {
   return v;
 }
 
+// x and the iteration count of a command call, or its error.
+Outcome outcome_of(const host::sim::CallResult& r) {
+  Outcome o;
+  if (r.failed || r.outputs.size() < 2) {
+    o.failed = true;
+    o.error = r.error_message;
+    return o;
+  }
+  o.x = r.outputs[0].values;
+  o.iterations = static_cast<long long>(r.outputs[1].values.at(0));
+  return o;
+}
+
 // Gateway row `row` with `defaults` empty arguments between b and the limit,
 // then the limit and the tolerance.
 template <int Row, int Defaults>
@@ -48,23 +61,34 @@ Solver::Solve prepare_row(const Problem& p) {
     host::sim::reset();
     host::sim::set_inputs(in);
     const host::sim::CallResult r = host::sim::call(Row, 3);
-    Outcome o;
-    if (r.failed || r.outputs.size() < 2) {
-      o.failed = true;
-      o.error = r.error_message;
-      return o;
-    }
-    o.x = r.outputs[0].values;
-    o.iterations = static_cast<long long>(r.outputs[1].values.at(0));
-    return o;
+    return outcome_of(r);
   };
+}
+
+// vantra_lsq: the limit and the tolerance as fields of its option structure.
+Solver::Solve prepare_auto(const Problem& p) {
+  auto A = std::make_shared<host::sim::Variable>(host_matrix(p));
+  auto b = std::make_shared<host::sim::Variable>(host::sim::dense(p.m, 1, p.b));
+  return [A, b](double tol, long long cap) {
+    const host::sim::Variable opts = host::sim::struct_value(
+        {{"maxit", host::sim::scalar(static_cast<double>(cap))}, {"tol", host::sim::scalar(tol)}});
+    host::sim::reset();
+    host::sim::set_inputs({*A, *b, opts});
+    const host::sim::CallResult r = host::sim::call(8, 3);
+    return outcome_of(r);
+  };
+}
+// It restarts within its own memory budget, so its limit is not bound by a
+// basis: ten times its default one.
+long long auto_cap(const Problem& p) {
+  return std::min<long long>(10LL * std::max<long long>(std::min(p.m, p.n), 100), 2147483647LL);
 }
 
 }  // namespace
 
 int library_threads() { return vantra::thread_count(); }
 
-// Gateway rows: 1 gmresba, 2 gmresab, 3/4 rif ba/ab, 5/6 grev ba/ab, 7 nrsor.
+// Gateway rows: 1 gmresba, 2 gmresab, 3/4 rif ba/ab, 5/6 grev ba/ab, 7 nrsor, 8 auto.
 std::vector<Solver> command_solvers() {
   return {{"gmresba", false, prepare_row<1, 1>, ba_cap},
           {"gmresab", false, prepare_row<2, 1>, ab_cap},
@@ -72,7 +96,8 @@ std::vector<Solver> command_solvers() {
           {"rifgmresab", false, prepare_row<4, 2>, ab_cap},
           {"grevgmresba", false, prepare_row<5, 3>, ba_cap},
           {"grevgmresab", false, prepare_row<6, 3>, ab_cap},
-          {"nrsorgmresba", false, prepare_row<7, 2>, ba_cap}};
+          {"nrsorgmresba", false, prepare_row<7, 2>, ba_cap},
+          {"auto", false, prepare_auto, auto_cap}};
 }
 
 }  // namespace lsq_bench

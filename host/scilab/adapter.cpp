@@ -17,6 +17,7 @@
 #include <cstring>
 #include <cwchar>
 #include <libintl.h>
+#include <list>
 #include <new>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "common/vantra_fatal.h"
 #include "host/host_api.h"
 #include "host/message_format.h"
+#include "host/scilab/struct_input.h"
 #include "host/scilab/struct_result.h"
 
 extern "C" {
@@ -53,6 +55,9 @@ struct Call {
   std::vector<void*> borrowed;  // copies handed out by Scilab, freed after the call
   // Addresses handed to the gateway and their input positions, for messages.
   std::vector<std::pair<int*, int>> positions;
+  // Field names of structure inputs handed to the gateway, by structure.
+  // (A list: the names handed out stay where they are as entries are added.)
+  std::list<std::pair<int*, std::vector<std::string>>> field_names;
 };
 Call g_call;
 
@@ -243,6 +248,39 @@ SciErr getVarDimension(void*, int* piAddress, int* piRows, int* piCols) {
   return from_scilab(::getVarDimension(g_call.ctx, piAddress, piRows, piCols));
 }
 
+namespace {
+const std::vector<std::string>* field_names_of(int* address) {
+  for (const auto& f : g_call.field_names)
+    if (f.first == address) return &f.second;
+  std::vector<std::string> names;
+  if (!scilab::struct_field_names(address, names)) return nullptr;
+  g_call.field_names.emplace_back(address, std::move(names));
+  return &g_call.field_names.back().second;
+}
+}  // namespace
+
+int getStructFieldCount(void*, int* piAddress) {
+  const std::vector<std::string>* names = field_names_of(piAddress);
+  return names == nullptr ? -1 : static_cast<int>(names->size());
+}
+
+const char* getStructFieldName(void*, int* piAddress, int k) {
+  const std::vector<std::string>* names = field_names_of(piAddress);
+  if (names == nullptr || k < 0 || k >= static_cast<int>(names->size())) return nullptr;
+  return (*names)[static_cast<std::size_t>(k)].c_str();
+}
+
+SciErr getStructFieldAddress(void*, int* piAddress, const char* name, int** piField) {
+  *piField = scilab::struct_field(piAddress, name);
+  host::SciErr e{};
+  if (*piField == nullptr) {
+    e.iErr = 999;
+    e.iMsgCount = 1;
+    e.pstMsg[0] = const_cast<char*>("getStructFieldAddress: Unable to get the field of a structure.");
+  }
+  return e;
+}
+
 SciErr getMatrixOfDouble(void*, int* piAddress, int* piRows, int* piCols, double** pdblReal) {
   if (refuse_complex(piAddress)) return refused_record();
   return from_scilab(::getMatrixOfDouble(g_call.ctx, piAddress, piRows, piCols, pdblReal));
@@ -350,7 +388,7 @@ const Registration kCommands[] = {
     {L"vantra_gmresba", &run_command<1>},     {L"vantra_gmresab", &run_command<2>},
     {L"vantra_rifgmresba", &run_command<3>},  {L"vantra_rifgmresab", &run_command<4>},
     {L"vantra_grevgmresba", &run_command<5>}, {L"vantra_grevgmresab", &run_command<6>},
-    {L"vantra_nrsorgmresba", &run_command<7>},
+    {L"vantra_nrsorgmresba", &run_command<7>}, {L"vantra_lsq", &run_command<8>},
 };
 
 }  // namespace

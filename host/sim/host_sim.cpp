@@ -23,6 +23,10 @@ namespace {
 struct State {
   std::map<int, Variable> vars;
   int address_tags[1024];  // &address_tags[pos] is the address of variable pos
+  // &field_tags[k] is the address of field_vars[k], a field of an input
+  // structure handed out during the current call.
+  int field_tags[256];
+  std::vector<const Variable*> field_vars;
   bool failed = false;
   int error_code = 0;
   std::string error_message;
@@ -65,6 +69,9 @@ SciErr api_error(int code, const char* msg) {
 Variable* at_address(int* addr) {
   State& s = state();
   if (addr == nullptr) return nullptr;
+  const long field = addr - s.field_tags;
+  if (field >= 0 && field < static_cast<long>(s.field_vars.size()))
+    return const_cast<Variable*>(s.field_vars[static_cast<std::size_t>(field)]);
   long pos = addr - s.address_tags;
   if (pos < 0 || pos >= 1024) return nullptr;
   auto it = s.vars.find(static_cast<int>(pos));
@@ -118,6 +125,15 @@ Variable scalar(double v) { return dense(1, 1, {v}); }
 
 Variable empty_matrix() { return dense(0, 0, {}); }
 
+Variable struct_value(const std::vector<std::pair<std::string, Variable>>& fields) {
+  Variable out;
+  out.kind = Kind::Struct;
+  out.rows = 1;
+  out.cols = 1;
+  out.fields = fields;
+  return out;
+}
+
 Variable string_value(const std::string& s) {
   Variable out;
   out.kind = Kind::String;
@@ -136,6 +152,7 @@ const Variable* Variable::field(const std::string& name) const {
 void reset() {
   State& s = state();
   s.vars.clear();
+  s.field_vars.clear();
   s.failed = false;
   s.error_code = 0;
   s.error_message.clear();
@@ -166,6 +183,7 @@ CallResult call_entry(int (*entry)(), int row, int rhs, int lhs) {
     if (it->first > rhs) it = s.vars.erase(it);
     else ++it;
   }
+  s.field_vars.clear();
   s.failed = false;
   s.error_code = 0;
   s.error_message.clear();
@@ -282,6 +300,30 @@ SciErr getVarDimension(void*, int* piAddress, int* piRows, int* piCols) {
     return sim::api_error(999, "getVarDimension: Unable to get argument dimension.");
   *piRows = v->rows;
   *piCols = v->cols;
+  return sim::ok();
+}
+
+int getStructFieldCount(void*, int* piAddress) {
+  const sim::Variable* v = sim::at_address(piAddress);
+  if (v == nullptr || v->kind != sim::Kind::Struct || v->rows != 1 || v->cols != 1) return -1;
+  return static_cast<int>(v->fields.size());
+}
+
+const char* getStructFieldName(void* ctx, int* piAddress, int k) {
+  if (k < 0 || k >= getStructFieldCount(ctx, piAddress)) return nullptr;
+  return sim::at_address(piAddress)->fields[static_cast<std::size_t>(k)].first.c_str();
+}
+
+SciErr getStructFieldAddress(void* ctx, int* piAddress, const char* name, int** piField) {
+  auto& s = state();
+  *piField = nullptr;
+  const sim::Variable* v = getStructFieldCount(ctx, piAddress) >= 0 ? sim::at_address(piAddress)
+                                                                    : nullptr;
+  const sim::Variable* f = v != nullptr ? v->field(name) : nullptr;
+  if (f == nullptr || s.field_vars.size() >= 256)
+    return sim::api_error(999, "getStructFieldAddress: Unable to get the field of a structure.");
+  s.field_vars.push_back(f);
+  *piField = &s.field_tags[s.field_vars.size() - 1];
   return sim::ok();
 }
 

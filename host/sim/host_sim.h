@@ -51,6 +51,8 @@ Variable dense(int rows, int cols, const std::vector<double>& colmajor);
 Variable scalar(double v);
 Variable empty_matrix();  // [] : 0 x 0 real
 Variable string_value(const std::string& s);
+// A 1 x 1 structure with these fields, in order.
+Variable struct_value(const std::vector<std::pair<std::string, Variable>>& fields);
 
 // Which api call to make fail (for testing how failed host calls are reported).
 enum class FailPoint {

@@ -70,7 +70,7 @@ class MatrixView {
 
 // ------------------------------------------------------------------ method and options
 
-// The methods of the seven Scilab commands vantra_<name>.
+// The methods of the eight Scilab commands vantra_<name> (Auto: vantra_lsq).
 enum class Method {
   GmresBA,   // "gmresba": BA-GMRES, B = A^T
   GmresAB,   // "gmresab": AB-GMRES, B = A^T
@@ -79,6 +79,8 @@ enum class Method {
   GrevBA,    // "grevgmresba": BA-GMRES, Greville preconditioner
   GrevAB,    // "grevgmresab": AB-GMRES, Greville preconditioner
   NrsorBA,   // "nrsorgmresba": BA-GMRES, NR-SOR inner iterations
+  Auto,      // "auto" (vantra_lsq): the method and its parameters chosen from A
+             // and b; takes tol, maxit, x0, memory_limit, time_limit, progress
 };
 const char* method_name(Method method);
 // The method of a name above; throws Error (code 204) for another name.
@@ -145,6 +147,16 @@ struct Report {
   std::int64_t preconditioner_nnz = -1;  // RIF and Greville only
   std::int64_t fill_bound = -1;          // RIF and Greville: entries kept per column
   bool fill_bound_applied = false;       // the bound dropped entries the tolerances kept
+  // Method::Auto: what was chosen (chosen is empty for the other methods):
+  // "nrsor-ba", "scaled-ba", "scaled-ab" or "none" (no row or column); the
+  // NR-SOR relaxation and sweeps of the plan (0 without NR-SOR), the restart
+  // length, the iteration limit and the colours of the sweeps (0: natural order).
+  std::string chosen;
+  double omega = 0.0;
+  std::int64_t nin = 0;
+  std::int64_t restart = 0;
+  std::int64_t maxit = 0;
+  std::int64_t colours = 0;
 
   bool converged() const { return status == Status::Converged || status == Status::LeastSquares; }
 };

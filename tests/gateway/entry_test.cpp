@@ -12,11 +12,11 @@ namespace sim = host::sim;
 TEST(Entry, TableNamesFollowTheCommandOrder) {
   const char* expected[] = {"vantra_gmresba",     "vantra_gmresab",     "vantra_rifgmresba",
                             "vantra_rifgmresab",  "vantra_grevgmresba", "vantra_grevgmresab",
-                            "vantra_nrsorgmresba"};
+                            "vantra_nrsorgmresba", "vantra_lsq"};
   for (int row = 1; row <= kVantraCommandCount; ++row)
     EXPECT_STREQ(vantra_commandName(row), expected[row - 1]);
   EXPECT_EQ(vantra_commandName(0), nullptr);
-  EXPECT_EQ(vantra_commandName(8), nullptr);
+  EXPECT_EQ(vantra_commandName(kVantraCommandCount + 1), nullptr);
 }
 
 TEST(Entry, NegativeInputCountBecomesZeroAndUnknownRowsReturn) {

@@ -143,7 +143,8 @@ TEST_F(ToolBinary, UnixInputsAndPathsGiveTheirStatusAndMessage) {
       {{one, "--x", dir_, a}, none, 2, false, dir_ + ": is a directory, cannot write"},
       {{one, "--x", dir_ + "/no/x.mtx", a}, none, 2, false,
        "folder " + dir_ + "/no does not exist"},
-      {{"--x", dir_ + "/no/x.mtx", a}, none, 2, false, dir_ + "/no/x_gmresba.mtx: cannot write"},
+      {{"--method", "all", "--x", dir_ + "/no/x.mtx", a}, none, 2, false,
+       dir_ + "/no/x_gmresba.mtx: cannot write"},
       {{one, file("nan.mtx", mm_with_value("nan"))}, none, 2, false,
        "nan.mtx:5: 'nan' is not a finite decimal number"},
       {{one, file("inf.mtx", mm_with_value("-inf"))}, none, 2, false,
@@ -202,7 +203,7 @@ TEST_F(ToolBinary, UnixInputsAndPathsGiveTheirStatusAndMessage) {
 }
 
 TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
-  const Outcome o = run({"--json", "--maxit", "60"});
+  const Outcome o = run({"--method", "all", "--json", "--maxit", "60"});
   ASSERT_EQ(o.status, 0) << o.err;
   const auto lines = json_lines(o.out);
   const auto& table = vantra_solve::methods();
@@ -214,6 +215,8 @@ TEST_F(ToolBinary, WritesOneValidJsonLinePerMethod) {
     for (const char* key : {"method", "available", "m", "n", "nnz", "iterations", "residual",
                             "relres", "nrel", "seconds", "converged", "warning", "error"})
       EXPECT_TRUE(j.has(key)) << key;
+    // The automatic command says what it chose; the others have no such field.
+    EXPECT_EQ(j.has("chosen"), std::string(table[k].name) == "auto");
     EXPECT_EQ(j.at("method").string, table[k].name);
     EXPECT_EQ(j.at("m").number, vantra_solve::kDefaultRows);
     EXPECT_EQ(j.at("n").number, vantra_solve::kDefaultCols);

@@ -29,15 +29,40 @@ TEST(Options, ParsesValuesFilesAndEmptyMatrix) {
   EXPECT_FALSE(o.args[static_cast<int>(Arg::Nin)].given);
 }
 
-TEST(Options, DefaultsToAllMethodsOnTheEmbeddedProblem) {
+TEST(Options, DefaultsToTheAutomaticMethodOnTheEmbeddedProblem) {
   Options o;
   std::string error;
   ASSERT_TRUE(parse_options({}, o, error)) << error;
-  EXPECT_EQ(o.method, "all");
-  EXPECT_EQ(selected_methods(o).size(), 7u);
+  EXPECT_EQ(o.method, "auto");
+  ASSERT_EQ(selected_methods(o).size(), 1u);
+  EXPECT_EQ(selected_methods(o)[0]->row, 8);
   EXPECT_TRUE(o.matrix_path.empty());
-  // With all, an option that only some methods take is accepted.
-  ASSERT_TRUE(parse_options({"--droptol", "0.01", "--nin", "2"}, o, error)) << error;
+  // all: the seven commands and the automatic one; an option that only some
+  // methods take is accepted.
+  ASSERT_TRUE(parse_options({"--method", "all", "--droptol", "0.01", "--nin", "2"}, o, error))
+      << error;
+  EXPECT_EQ(selected_methods(o).size(), 8u);
+}
+
+TEST(Options, PassesTheAutomaticCommandsOptionsAsOneStructure) {
+  SolveInput in;
+  in.a_var = host::sim::sparse_from_triplets(2, 1, {0, 1}, {0, 0}, {1.0, 2.0});
+  in.b_var = host::sim::dense(2, 1, {1.0, 1.0});
+  Options o;
+  std::string error;
+  ASSERT_TRUE(parse_options({"--tol", "1e-9", "--maxit", "[]"}, o, error)) << error;
+  auto v = command_inputs(*find_method("auto"), in, o);
+  ASSERT_EQ(v.size(), 3u);
+  ASSERT_EQ(v[2].kind, host::sim::Kind::Struct);
+  ASSERT_NE(v[2].field("tol"), nullptr);
+  EXPECT_EQ(v[2].field("tol")->values, std::vector<double>{1e-9});
+  ASSERT_NE(v[2].field("maxit"), nullptr);
+  EXPECT_EQ(v[2].field("maxit")->rows, 0);
+  EXPECT_EQ(v[2].field("memory_limit"), nullptr);
+  ASSERT_TRUE(parse_options({}, o, error));
+  EXPECT_EQ(command_inputs(*find_method("auto"), in, o).size(), 2u);
+  EXPECT_FALSE(parse_options({"--nin", "2"}, o, error));
+  EXPECT_NE(error.find("no argument of vantra_lsq"), std::string::npos) << error;
 }
 
 TEST(Options, RejectsBadCommandLines) {
@@ -72,7 +97,8 @@ TEST(Options, PassesArgumentsInTheCommandsOrderWithEmptyMatrixForGaps) {
   in.b_var = host::sim::dense(2, 1, {1.0, 1.0});
   Options o;
   std::string error;
-  ASSERT_TRUE(parse_options({"--maxit", "9", "--droptol", "0.5"}, o, error)) << error;
+  ASSERT_TRUE(parse_options({"--method", "all", "--maxit", "9", "--droptol", "0.5"}, o, error))
+      << error;
   // nrsorgmresba (A, b, omega, nin, maxit, tol): omega and nin become [].
   auto v = command_inputs(*find_method("nrsorgmresba"), in, o);
   ASSERT_EQ(v.size(), 5u);

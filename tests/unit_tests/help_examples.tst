@@ -4,7 +4,7 @@
 // example that asks for the solve report (a fourth result, info) runs only
 // when the commands provide it.
 pages = findfiles(get_absolute_file_path("help_examples.tst") + "../../help/en_US", "*.xml");
-assert_checkequal(size(pages, "*"), 8);
+assert_checkequal(size(pages, "*"), 9);
 function vantra_run_example(code)
     execstr(code);
 endfunction

@@ -1,4 +1,4 @@
-// Table of the seven commands and their optional arguments.
+// Table of the eight commands and their optional arguments.
 #include "tools/vantra-solve/methods.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@ const std::vector<Method>& methods() {
       {"grevgmresba", 5, {A::Droptol, A::Deptol, A::Restart, A::Maxit, A::Tol}, false},
       {"grevgmresab", 6, {A::Droptol, A::Deptol, A::Restart, A::Maxit, A::Tol}, false},
       {"nrsorgmresba", 7, {A::Omega, A::Nin, A::Maxit, A::Tol}, true},
+      {"auto", 8, {A::Tol, A::Maxit}, false, true},
   };
   return table;
 }
@@ -41,6 +42,19 @@ const char* option_name(Arg a) {
       return "--omega";
     case Arg::Nin:
       return "--nin";
+  }
+  return "";
+}
+
+std::string command_name(const Method& m) {
+  return m.option_struct ? std::string("vantra_lsq") : std::string("vantra_") + m.name;
+}
+
+const char* field_name(Arg a) {
+  switch (a) {
+    case Arg::Maxit: return "maxit";
+    case Arg::Tol: return "tol";
+    default: break;
   }
   return "";
 }

@@ -1,5 +1,6 @@
-// The seven commands as the tool calls them: table row, host name and the
-// optional arguments in the command's own order.
+// The eight commands as the tool calls them: table row, host name and the
+// optional arguments in the command's own order (or, for the automatic
+// command, as fields of its option structure).
 #ifndef VANTRA_TOOLS_VANTRA_SOLVE_METHODS_H
 #define VANTRA_TOOLS_VANTRA_SOLVE_METHODS_H
 
@@ -14,12 +15,19 @@ constexpr int kArgCount = 7;
 
 struct Method {
   const char* name;       // command name without the vantra_ prefix
-  int row;                // command table row (1..7)
+  int row;                // command table row (1..8)
   std::vector<Arg> args;  // optional arguments at input positions 3, 4, ...
   bool residual_history;  // result 3 is the residual history (maxit x 1)
+  bool option_struct = false;  // the arguments are fields of one structure at input 3
 };
 
-// All seven, in table order.
+// The host name of the command: vantra_<name>, vantra_lsq for auto.
+std::string command_name(const Method& m);
+
+// The field name of an argument in the automatic command's structure.
+const char* field_name(Arg a);
+
+// All eight, in table order.
 const std::vector<Method>& methods();
 // nullptr when `name` is no method.
 const Method* find_method(const std::string& name);

@@ -166,7 +166,7 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       std::string list;
       for (Arg a : m.args) list += std::string(list.empty() ? "" : ", ") + option_name(a);
       error = std::string("option ") + option_name(static_cast<Arg>(k)) +
-              " is no argument of vantra_" + m.name + " (it takes " + list + ")";
+              " is no argument of " + command_name(m) + " (it takes " + list + ")";
       return false;
     }
   }
@@ -206,8 +206,9 @@ std::string usage_text() {
   s += "           i = 0..m-1, which makes a tall problem inconsistent.\n";
   s += "\n";
   s += "options:\n";
-  s += "  --method NAME  gmresba, gmresab, rifgmresba, rifgmresab, grevgmresba, grevgmresab,\n";
-  s += "                 nrsorgmresba, or all (default): every command, one row each;\n";
+  s += "  --method NAME  auto (default: vantra_lsq, which chooses the method), gmresba,\n";
+  s += "                 gmresab, rifgmresba, rifgmresab, grevgmresba, grevgmresab,\n";
+  s += "                 nrsorgmresba, or all: every command, one row each;\n";
   s += "                 a command missing from this build is reported as unavailable\n";
   s += "  --restart R    restart length            (gmres*, rifgmres*, grevgmres*)\n";
   s += "  --maxit K      iteration limit           (all)\n";
@@ -241,7 +242,8 @@ std::string usage_text() {
   s += "nrsorgmresba the last computed entry of the history), relres = ||b-Ax||/||b||,\n";
   s += "nrel = ||A'(b-Ax)||/||A'b|| (recomputed from x), seconds (wall time of the command),\n";
   s += "converged (no non-convergence warning), warning (console text or null), error\n";
-  s += "({code, message} or null). Numbers that are not finite are written as null.\n";
+  s += "({code, message} or null); for auto also chosen, the method that produced x\n";
+  s += "(doc/lsq.md). Numbers that are not finite are written as null.\n";
   s += "\n";
   s += "exit status: 0 success (also when a solver did not converge), 1 a command reported an\n";
   s += "error or the one method asked for is not built, 2 bad options, unreadable or malformed\n";

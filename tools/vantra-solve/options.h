@@ -21,7 +21,7 @@ struct ArgValue {
 };
 
 struct Options {
-  std::string method = "all";  // a method name or "all"
+  std::string method = "auto";  // a method name or "all"
   ArgValue args[kArgCount];
   std::string x_file;  // --x
   std::string x0_file;  // --x0: the initial guess, a Matrix Market n x 1 array
@@ -45,7 +45,7 @@ struct Options {
 // chosen method (with "all": of at least one method).
 bool parse_options(const std::vector<std::string>& argv, Options& out, std::string& error);
 
-// The methods to run: one, or all seven in table order.
+// The methods to run: one, or all eight in table order.
 std::vector<const Method*> selected_methods(const Options& o);
 
 std::string usage_text();

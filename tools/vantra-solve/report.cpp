@@ -85,6 +85,7 @@ std::string json_line(const RunResult& r, const SparseRows& a, bool with_history
   s += ", \"warning\": " + (r.console.empty() ? std::string("null") : json_string(r.console));
   s += ", \"status\": " + (r.status.empty() ? std::string("null") : json_string(r.status));
   s += ", \"message\": " + (r.message.empty() ? std::string("null") : json_string(r.message));
+  if (!r.chosen.empty()) s += ", \"chosen\": " + json_string(r.chosen);
   if (with_history) {
     s += ", \"history\": [";
     for (std::size_t k = 0; k < r.history.size(); ++k)

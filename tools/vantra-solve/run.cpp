@@ -20,6 +20,18 @@ double ratio(double num, double den) {
 std::vector<host::sim::Variable> command_inputs(const Method& m, const SolveInput& in,
                                                 const Options& o, const std::vector<double>* x0) {
   std::vector<host::sim::Variable> inputs = {in.a_var, in.b_var};
+  if (m.option_struct) {
+    // The given options as fields of one structure ([] stays [], the default).
+    std::vector<std::pair<std::string, host::sim::Variable>> fields;
+    for (Arg a : m.args) {
+      const ArgValue& v = o.args[static_cast<int>(a)];
+      if (v.given)
+        fields.emplace_back(field_name(a), v.empty ? host::sim::empty_matrix()
+                                                   : host::sim::scalar(v.value));
+    }
+    if (!fields.empty()) inputs.push_back(host::sim::struct_value(fields));
+    return inputs;
+  }
   std::size_t last = 0;  // number of optional arguments to pass
   for (std::size_t k = 0; k < m.args.size(); ++k)
     if (o.args[static_cast<int>(m.args[k])].given) last = k + 1;
@@ -91,6 +103,7 @@ RunResult run_method(const Method& m, const SolveInput& in, const Options& o,
   if (call.outputs.size() >= 4) {
     const host::sim::Variable& info = call.outputs[3];
     if (const host::sim::Variable* f = info.field("status")) res.status = f->text;
+    if (const host::sim::Variable* f = info.field("chosen")) res.chosen = f->text;
     if (const host::sim::Variable* f = info.field("message")) res.message = f->text;
     if (const host::sim::Variable* f = info.field("history")) res.history = f->values;
   }

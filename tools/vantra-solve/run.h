@@ -24,6 +24,7 @@ struct RunResult {
   bool converged = false;  // no error and no non-convergence warning
   std::string status;      // the report's status word and message
   std::string message;
+  std::string chosen;      // auto: the method that produced x (empty otherwise)
   std::vector<double> history;  // the solver's measure per iteration
   double iterations = std::numeric_limits<double>::quiet_NaN();
   double residual = std::numeric_limits<double>::quiet_NaN();

@@ -1,0 +1,38 @@
+// Multicolour ordering of the columns of A: columns that share no row form a
+// colour. Within a colour the NR-SOR updates of the columns touch disjoint
+// entries of the residual, so they are independent and may run in parallel;
+// the colours are swept one after the other.
+#ifndef VANTRA_LSQ_COLOURING_H
+#define VANTRA_LSQ_COLOURING_H
+
+#include <vector>
+
+#include "sparse/vantramat.h"
+
+namespace vantra {
+namespace lsq {
+
+// Colour c holds the columns order[start[c]] .. order[start[c+1] - 1], in
+// increasing column index. Empty columns belong to no colour.
+struct ColumnColouring {
+  std::vector<int> order;
+  std::vector<int> start;  // colours() + 1 entries
+  int colours() const { return start.empty() ? 0 : static_cast<int>(start.size()) - 1; }
+};
+
+// Sum over the rows of (row length)^2: the work of the greedy colouring.
+long long colouring_work(const CompRow_Mat_double& R);
+
+// Greedy colouring: column j (in increasing order) takes the smallest colour
+// that no earlier column sharing a row with it has. Work: colouring_work(R).
+ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C);
+
+// True when every nonempty column has exactly one colour, no empty column has
+// one, each colour lists its columns in increasing order and no two columns
+// of a colour share a row.
+bool is_valid_colouring(const CompCol_Mat_double& C, const ColumnColouring& colouring);
+
+}  // namespace lsq
+}  // namespace vantra
+
+#endif

@@ -1,0 +1,109 @@
+// NR-SOR sweeps in natural or multicolour column order, and the reciprocal
+// column and row norms of the scaled maps.
+#include <cmath>
+#include <cstddef>
+
+#include "common/vantra_threads.h"
+#include "lsq/maps.h"
+
+
+namespace vantra {
+namespace lsq {
+namespace {
+
+// Entries of a colour each thread should have at least (see nrsor_sweep).
+constexpr long long kEntriesPerThread = 65536;
+
+// 1 / sqrt(sum of squares), rescaled by the largest magnitude; 0 for none.
+template <class Get>
+double reciprocal_norm(int p0, int p1, Get value) {
+  double scale = 0.0;
+  for (int p = p0; p < p1; ++p) scale = std::fmax(scale, std::fabs(value(p)));
+  if (scale == 0.0) return 0.0;
+  double sum = 0.0;
+  for (int p = p0; p < p1; ++p) {
+    const double t = value(p) / scale;
+    sum += t * t;
+  }
+  return (1.0 / scale) / std::sqrt(sum);
+}
+
+// The update of column j: d = a_j . r in stored order, then z_j and r.
+inline void update_column(const int* ptr, const int* row, const double* val, int j, double s,
+                          double omega, double* r, double* z) {
+  const int p0 = ptr[j], p1 = ptr[j + 1];
+  double d = 0.0;
+  for (int p = p0; p < p1; ++p) d += val[p] * r[row[p]];
+  const double delta = omega * (d * s) * s;
+  z[j] += delta;
+  for (int p = p0; p < p1; ++p) r[row[p]] -= val[p] * delta;
+}
+
+}  // namespace
+
+std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
+  std::vector<double> s(static_cast<std::size_t>(C.dim(1)), 0.0);
+  for (int j = 0; j < C.dim(1); ++j)
+    s[static_cast<std::size_t>(j)] =
+        reciprocal_norm(C.col_ptr(j), C.col_ptr(j + 1), [&C](int p) { return C.val(p); });
+  return s;
+}
+
+std::vector<double> reciprocal_row_norms(const CompRow_Mat_double& R) {
+  std::vector<double> s(static_cast<std::size_t>(R.dim(0)), 0.0);
+  for (int i = 0; i < R.dim(0); ++i)
+    s[static_cast<std::size_t>(i)] =
+        reciprocal_norm(R.row_ptr(i), R.row_ptr(i + 1), [&R](int p) { return R.val(p); });
+  return s;
+}
+
+void nrsor_sweep(const CompCol_Mat_double& C, const std::vector<double>& inv_norms, double omega,
+                 const ColumnColouring* colouring, int threads, double* r, double* z) {
+  if (C.NumNonzeros() == 0) return;
+  const int* ptr = &C.col_ptr(0);
+  const int* row = &C.row_ind(0);
+  const double* val = &C.val(0);
+  const double* s = inv_norms.data();
+  if (colouring == nullptr) {
+    const int n = C.dim(1);
+    for (int j = 0; j < n; ++j)
+      if (s[j] != 0.0) update_column(ptr, row, val, j, s[j], omega, r, z);
+    return;
+  }
+  const int* order = colouring->order.data();
+  const int* start = colouring->start.data();
+  const int colours = colouring->colours();
+#ifdef _OPENMP
+  // Threads pay only when each has enough entries of a colour to update:
+  // below kEntriesPerThread the start and the barriers cost more than the
+  // work. The count only splits a colour, so it changes no result.
+  const long long per_colour = static_cast<long long>(C.NumNonzeros()) / colours;
+  const long long useful = per_colour / kEntriesPerThread;
+  const int asked = threads > 0 ? threads : thread_count();
+  const int t = static_cast<int>(useful < asked ? useful : asked);
+  if (t > 1) {
+    // Colours in turn (the barrier after each loop); the columns of a colour
+    // touch disjoint rows, so any split of them among the threads gives the
+    // same r and z.
+#pragma omp parallel num_threads(t)
+    for (int c = 0; c < colours; ++c) {
+#pragma omp for schedule(static)
+      for (int k = start[c]; k < start[c + 1]; ++k) {
+        const int j = order[k];
+        update_column(ptr, row, val, j, s[j], omega, r, z);
+      }
+    }
+    return;
+  }
+#else
+  (void)threads;
+#endif
+  for (int c = 0; c < colours; ++c)
+    for (int k = start[c]; k < start[c + 1]; ++k) {
+      const int j = order[k];
+      update_column(ptr, row, val, j, s[j], omega, r, z);
+    }
+}
+
+}  // namespace lsq
+}  // namespace vantra

@@ -1,0 +1,133 @@
+// The choice rules of the automatic solver: method, sweep order, ω and nin,
+// restart length and iteration limit (see doc/lsq.md).
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "lsq/maps.h"
+#include "lsq/vantralsq.h"
+
+namespace vantra {
+namespace lsq {
+namespace {
+
+double seconds_now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Floating-point operations of one outer step other than the Gram-Schmidt
+// step: NR-SOR: nin sweeps (4 nnz each: a dot and an update per entry) and
+// the product with A (2 nnz); scaled maps: the products with A and A^T.
+double product_flops(LsqMethod method, long long nnz, int nin) {
+  if (method == LsqMethod::NrsorBA) return static_cast<double>(nnz) * (4.0 * nin + 2.0);
+  return 4.0 * static_cast<double>(nnz);
+}
+
+}  // namespace
+
+const char* method_word(LsqMethod method) {
+  switch (method) {
+    case LsqMethod::None: return "none";
+    case LsqMethod::NrsorBA: return "nrsor-ba";
+    case LsqMethod::ScaledBA: return "scaled-ba";
+    case LsqMethod::ScaledAB: return "scaled-ab";
+  }
+  return "none";
+}
+
+long long restart_for_memory(double bytes, long long len) {
+  // 8 ((r + 1) len + (r + 1) r) <= bytes, solved for r.
+  const double words = bytes / 8.0;
+  const double l = static_cast<double>(len);
+  // r^2 + (len + 1) r + len - words <= 0
+  const double disc = (l + 1.0) * (l + 1.0) - 4.0 * (l - words);
+  double r = disc > 0.0 ? std::floor((-(l + 1.0) + std::sqrt(disc)) / 2.0) : 0.0;
+  if (!(r >= 1.0)) r = 1.0;
+  if (r > 2147483646.0) r = 2147483646.0;
+  return static_cast<long long>(r);
+}
+
+double default_memory_budget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page = sysconf(_SC_PAGE_SIZE);
+  double bytes = pages > 0 && page > 0 ? static_cast<double>(pages) * page / 8.0 : 0.0;
+  const double lo = 64.0 * 1024 * 1024, hi = 2.0 * 1024 * 1024 * 1024;
+  return std::min(std::max(bytes, lo), hi);
+}
+
+LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
+                     const LsqOptions& options)
+    : A_(A), options_(options) {
+  const double t0 = seconds_now();
+  const int m = A.dim(0), n = A.dim(1);
+  const long long nnz = A.NumNonzeros();
+  const int mn = std::min(m, n);
+  plan_.maxit = options.maxit >= 0
+                    ? static_cast<int>(std::min<long long>(options.maxit, 2147483647LL))
+                    : (mn > 0 ? std::max(mn, 100) : 0);
+  if (mn == 0) {
+    plan_.method = LsqMethod::None;
+    plan_.setup_seconds = seconds_now() - t0;
+    return;
+  }
+
+  long long len = n;
+  if (m < n) {
+    // Wide: AB-GMRES in the space of the residual, rows scaled.
+    plan_.method = LsqMethod::ScaledAB;
+    row_scale_ = reciprocal_row_norms(A_.rows());
+    len = m;
+  } else {
+    column_scale_ = reciprocal_column_norms(A_.columns());
+    if (nnz < kSmallEntries) {
+      plan_.method = LsqMethod::ScaledBA;
+    } else {
+      // Multicolour order when the columns are many, the colouring cheap and
+      // the colours large enough to share among threads. The rule looks at A
+      // only, so every thread count sweeps in the same order.
+      if (n >= kColourMinColumns && colouring_work(A_.rows()) <= kColourWorkPerEntry * nnz) {
+        colouring_ = colour_columns(A_.rows(), A_.columns());
+        coloured_ = colouring_.colours() > 0 &&
+                    static_cast<long long>(colouring_.colours()) * kColourMinPerColour <=
+                        static_cast<long long>(colouring_.order.size());
+        if (!coloured_) colouring_ = ColumnColouring{};
+      }
+      // The rest of an outer step in sweeps: the product with A (half a
+      // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
+      const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
+      const SorTrial trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr, b,
+                                        inner_sweeps_for(overhead), options.threads);
+      if (trial.reduction > kWeakReduction) {
+        plan_.method = LsqMethod::ScaledBA;
+        coloured_ = false;
+        colouring_ = ColumnColouring{};
+      } else {
+        plan_.method = LsqMethod::NrsorBA;
+        plan_.omega = trial.omega;
+        plan_.nin = trial.nin;
+        plan_.colours = coloured_ ? colouring_.colours() : 0;
+      }
+    }
+  }
+
+  // Restart: Gram-Schmidt step i costs 4 len (i + 1) flops; over a cycle of r
+  // steps that averages about 2 len r, kept at most kGramSchmidtShare times
+  // the products' cost of a step (a restart slows convergence, so the share
+  // is generous), but never below kMinRestart; then within the memory
+  // budget, the vector length and the limit.
+  const double budget = options.memory_limit > 0.0 ? options.memory_limit : default_memory_budget();
+  const double by_cost = kGramSchmidtShare * product_flops(plan_.method, nnz, plan_.nin) /
+                         (2.0 * static_cast<double>(len));
+  long long restart = std::max<long long>(static_cast<long long>(by_cost), kMinRestart);
+  restart = std::min(restart, restart_for_memory(budget, len));
+  restart = std::min(restart, len);
+  restart = std::min<long long>(restart, std::max(plan_.maxit, 1));
+  plan_.restart = static_cast<int>(std::max<long long>(restart, 1));
+  plan_.setup_seconds = seconds_now() - t0;
+}
+
+}  // namespace lsq
+}  // namespace vantra

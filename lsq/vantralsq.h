@@ -1,0 +1,120 @@
+// vantralsq: min ||b - A x||_2 with the method and its parameters chosen from
+// A (and the first right-hand side), for any shape of A:
+//   m >= n  BA-GMRES preconditioned by NR-SOR inner iterations, the number
+//           of sweeps nin from a cost model and ω by trial sweeps (nrsor-ba), or
+//           BA-GMRES with column scaling B = D^-2 A^T when that pays
+//           (scaled-ba: small problems, or sweeps that hardly reduce);
+//   m <  n  AB-GMRES with row scaling B = A^T D_r^-2 (scaled-ab);
+// restarted with a length chosen from the memory budget and from the cost of
+// the Gram-Schmidt steps against that of the products. The rules are those of
+// plan.cpp and doc/lsq.md. The solve is judged as the templates judge it
+// (solvers/gmresba.h, solvers/gmresab.h): on the true measures of x.
+#ifndef VANTRA_LSQ_VANTRALSQ_H
+#define VANTRA_LSQ_VANTRALSQ_H
+
+#include <vector>
+
+#include "lsq/colouring.h"
+#include "lsq/lsq_operator.h"
+#include "solvers/solve_report.h"
+#include "sparse/vantramat.h"
+
+namespace vantra {
+namespace lsq {
+
+struct LsqOptions {
+  double tol = 1e-6;
+  long long maxit = -1;       // iteration limit; < 0: max(min(m, n), 100)
+  double memory_limit = 0.0;  // bytes for the Krylov basis and H; <= 0: an eighth of
+                              // the physical memory, between 64 MiB and 2 GiB (the
+                              // shared solve passes half of its budget's rest)
+  int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
+};
+
+enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB };
+
+// "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab".
+const char* method_word(LsqMethod method);
+
+// What was chosen.
+struct LsqPlan {
+  LsqMethod method = LsqMethod::None;
+  double omega = 0.0;    // NR-SOR relaxation (nrsor-ba only)
+  int nin = 0;           // NR-SOR sweeps per application of B (nrsor-ba only)
+  int restart = 0;       // restart length
+  int maxit = 0;         // iteration limit
+  int colours = 0;       // colours of the sweep order; 0: natural column order
+  double setup_seconds = 0.0;  // colouring, norms and trial sweeps
+};
+
+// The choice rules' thresholds (documented in doc/lsq.md).
+constexpr int kSmallEntries = 20000;        // fewer stored entries: scaled-ba
+constexpr double kWeakReduction = 0.95;     // trial reduction above it: scaled-ba
+constexpr int kColourMinColumns = 4096;     // fewer columns: natural order
+constexpr int kColourMinPerColour = 64;     // fewer columns per colour: natural order
+constexpr long long kColourWorkPerEntry = 32;  // colouring work above 32 nnz: natural
+constexpr int kMinRestart = 100;
+constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
+
+class LsqSolver {
+ public:
+  // Plans the solves with A (m x n, compressed rows); b (m entries) is the
+  // vector the trial sweeps run on. Throws std::bad_alloc when memory runs out.
+  LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b, const LsqOptions& options);
+  LsqSolver(const LsqSolver&) = delete;
+  LsqSolver& operator=(const LsqSolver&) = delete;
+
+  const LsqPlan& plan() const { return plan_; }
+
+  // Solves for b from x (x0 on entry). Returns 0 when converged, 1 otherwise;
+  // iterations receives the steps taken (the templates' count for a single
+  // stage), estimate the last measure, report the outcome and the history of
+  // every stage in order, *used (when not null) the method that produced x:
+  // for nrsor-ba, the winner of the pilots (solver.cpp).
+  int solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterations, double& estimate,
+            SolveReport& report, LsqMethod* used = nullptr) const;
+
+ private:
+  // One stage with `method`, restart length `restart`, limit `iterations`.
+  int run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
+          int& iterations, double& estimate, SolveReport& report) const;
+
+  LsqOperator A_;
+  LsqOptions options_;
+  std::vector<double> column_scale_;  // 1 / ||a_j||
+  std::vector<double> row_scale_;     // 1 / ||row_i||
+  ColumnColouring colouring_;
+  bool coloured_ = false;
+  LsqPlan plan_;
+};
+
+// The number of inner sweeps: the rest of an outer step, `overhead`, in
+// units of one sweep, rounded and kept in 1 .. kMaxInnerSweeps. When GMRES
+// over B A needs about sqrt(κ(B A)) steps and nin sweeps divide κ by about
+// nin, the work (nin + overhead) sqrt(1 / nin) is least at nin = overhead.
+constexpr int kMaxInnerSweeps = 8;
+int inner_sweeps_for(double overhead);
+
+// Trial sweeps: for ω in {1.0, 1.2, 1.4, 1.6, 1.8}, nin NR-SOR sweeps on
+// min ||u - A z|| from z = 0; the ω of least ρ = ||A^T (u - A z)|| / ||A^T u||
+// wins (the first one on a tie). reduction = its ρ (1 when A^T u = 0).
+struct SorTrial {
+  double omega = 1.0;
+  int nin = 1;
+  double reduction = 1.0;
+};
+SorTrial tune_nrsor(const LsqOperator& A, const std::vector<double>& column_scale,
+                    const ColumnColouring* colouring, const MV_Vector_double& u, int nin,
+                    int threads);
+
+// Largest restart length r whose basis ((r + 1) vectors of `len` doubles) and
+// Hessenberg matrix ((r + 1) x r doubles) fit `bytes`; at least 1.
+long long restart_for_memory(double bytes, long long len);
+
+// The default memory budget (LsqOptions::memory_limit <= 0).
+double default_memory_budget();
+
+}  // namespace lsq
+}  // namespace vantra
+
+#endif
