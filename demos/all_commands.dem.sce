@@ -1,6 +1,7 @@
-// Solves one sparse least-squares problem with all seven commands and prints,
-// for each, the iterations, the relative residual ||b - A x||/||b||, the
-// normal-equations residual ||A'(b - A x)||/||A'b|| and the time.
+// Solves one sparse least-squares problem with the automatic command and the
+// seven methods and prints, for each, why it stopped (info.status), the
+// iterations, the relative residual ||b - A x||/||b||, the normal-equations
+// residual ||A'(b - A x)||/||A'b|| and the time.
 //
 // The problem: a tall, mildly ill-conditioned sparse matrix (4000 x 800, a
 // few entries per column, a scaled identity block for full rank) and an
@@ -27,14 +28,15 @@ function vantra_demo_all_commands()
     rand("seed", 5);
     b = A * ones(n, 1) + 1e-2 * (rand(m, 1) - 0.5);
     mprintf("m = %d, n = %d, nnz = %d\n\n", m, n, nnz(A));
-    mprintf("%-22s %10s %14s %14s %10s\n", "method", "iterations", "relres", "nrel", "seconds");
-    commands = ["vantra_gmresba", "vantra_gmresab", "vantra_rifgmresba", "vantra_rifgmresab", ..
+    mprintf("%-22s %-14s %10s %14s %14s %10s\n", "method", "status", "iterations", "relres", ..
+            "nrel", "seconds");
+    commands = ["vantra_lsq", "vantra_gmresba", "vantra_gmresab", "vantra_rifgmresba", "vantra_rifgmresab", ..
                 "vantra_grevgmresba", "vantra_grevgmresab", "vantra_nrsorgmresba"];
     for k = 1:size(commands, "*")
         f = commands(k);
         tic();
         try
-            execstr("[x, it, res] = " + f + "(A, b);");
+            execstr("[x, it, res, info] = " + f + "(A, b);");
         catch
             [msg, code] = lasterror();
             mprintf("%-22s error %d: %s\n", f, code, msg);
@@ -42,12 +44,13 @@ function vantra_demo_all_commands()
         end
         t = toc();
         r = b - A * x;
-        mprintf("%-22s %10d %14.3e %14.3e %10.3f\n", f, it, norm(r) / norm(b), ..
+        mprintf("%-22s %-14s %10d %14.3e %14.3e %10.3f\n", f, info.status, it, norm(r) / norm(b), ..
                 norm(A' * r) / norm(A' * b), t);
     end
-    mprintf("\nBA-GMRES stops on the (preconditioned) normal-equations residual. AB-GMRES\n");
-    mprintf("stops on ||b - A x||/||b||, which an inconsistent problem never meets: its rows\n");
-    mprintf("show the iterate at the iteration limit, with the non-convergence warning.\n");
+    mprintf("\nEvery command judges x on the measures recomputed from it: BA-GMRES and\n");
+    mprintf("NR-SOR on ||A''(b - A x)||/||A''b||; AB-GMRES on ||b - A x||/||b||, or, for an\n");
+    mprintf("inconsistent problem like this one, on reaching its least-squares solution\n");
+    mprintf("(status least_squares).\n");
 endfunction
 
 vantra_demo_all_commands();
