@@ -68,6 +68,44 @@ void multiply_transposed(const SparseForms& A, const double* r, double* w) {
   }
 }
 
+// Sums of products in kLanes interleaved partial sums (entry j goes to lane
+// j mod kLanes), added lane by lane at the end: a fixed order the compiler
+// can vectorise, the same on every machine.
+constexpr Index kLanes = 8;
+
+double combine(const double* lane) {
+  double s = 0.0;
+  for (Index l = 0; l < kLanes; ++l) s += lane[l];
+  return s;
+}
+
+// x . y
+double dot_lanes(Index len, const double* __restrict x, const double* __restrict y) {
+  double lane[kLanes] = {};
+  Index j = 0;
+  for (; j + kLanes <= len; j += kLanes)
+    for (Index l = 0; l < kLanes; ++l) lane[l] += x[j + l] * y[j + l];
+  for (Index l = 0; j < len; ++j, ++l) lane[l] += x[j] * y[j];
+  return combine(lane);
+}
+
+// y += a x, then y . z, in one pass.
+double axpy_dot_lanes(Index len, double a, const double* __restrict x, double* __restrict y,
+                      const double* __restrict z) {
+  double lane[kLanes] = {};
+  Index j = 0;
+  for (; j + kLanes <= len; j += kLanes)
+    for (Index l = 0; l < kLanes; ++l) {
+      y[j + l] += a * x[j + l];
+      lane[l] += y[j + l] * z[j + l];
+    }
+  for (Index l = 0; j < len; ++j, ++l) {
+    y[j] += a * x[j];
+    lane[l] += y[j] * z[j];
+  }
+  return combine(lane);
+}
+
 double norm2(Index len, const double* v) {
   double s = 0.0;
   for (Index i = 0; i < len; ++i) s += v[i] * v[i];
@@ -243,14 +281,18 @@ void run(const int* m, const int* n, const double* AC, const int* IA, const int*
     multiply(A, v(k), r);
     clock.inner([&] { apply_nrsor(A, *nin, *omega, dinv, r, w); });
 
-    // modified Gram-Schmidt against v_1 .. v_k
+    // modified Gram-Schmidt against v_1 .. v_k; the update of w by v_i and
+    // the product with v_(i+1) share one pass over w
     const double w_norm = norm2(nn, w);
+    double hik = dot_lanes(nn, w, v(1));
     for (Index i = 1; i <= k; ++i) {
-      const double* vi = v(i);
-      double s = 0.0;
-      for (Index j = 0; j < nn; ++j) s += w[j] * vi[j];
-      h(i, k) = s;
-      for (Index j = 0; j < nn; ++j) w[j] -= s * vi[j];
+      h(i, k) = hik;
+      if (i < k) {
+        hik = axpy_dot_lanes(nn, -hik, v(i), w, v(i + 1));
+      } else {
+        const double* vi = v(i);
+        for (Index j = 0; j < nn; ++j) w[j] -= hik * vi[j];
+      }
     }
     const double hnext = norm2(nn, w);
     h(k + 1, k) = hnext;
