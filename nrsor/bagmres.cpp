@@ -106,6 +106,27 @@ double axpy_dot_lanes(Index len, double a, const double* __restrict x, double* _
   return combine(lane);
 }
 
+// x = sum_l y_l v_l for l = 1..k (the columns of V, n apart), each entry
+// summed in the order l = 1..k; four columns per pass over x, which keeps
+// that order and reads x a quarter as often.
+void combine_basis(Index n, Index k, const double* V, const double* y, double* __restrict x) {
+  for (Index j = 0; j < n; ++j) x[j] = 0.0;
+  Index l = 0;
+  for (; l + 4 <= k; l += 4) {
+    const double* v0 = V + l * n;
+    const double* v1 = v0 + n;
+    const double* v2 = v1 + n;
+    const double* v3 = v2 + n;
+    const double y0 = y[l], y1 = y[l + 1], y2 = y[l + 2], y3 = y[l + 3];
+    for (Index j = 0; j < n; ++j) x[j] = (((x[j] + y0 * v0[j]) + y1 * v1[j]) + y2 * v2[j]) + y3 * v3[j];
+  }
+  for (; l < k; ++l) {
+    const double* vl = V + l * n;
+    const double yl = y[l];
+    for (Index j = 0; j < n; ++j) x[j] += yl * vl[j];
+  }
+}
+
 double norm2(Index len, const double* v) {
   double s = 0.0;
   for (Index i = 0; i < len; ++i) s += v[i] * v[i];
@@ -332,12 +353,7 @@ void run(const int* m, const int* n, const double* AC, const int* IA, const int*
     // x_k = sum_j y_j v_j, in order j = 1..k; after a breakdown the candidate
     // goes into the unused basis column v_(k+1), so x keeps x_(k-1).
     double* xk = invariant ? v(k + 1) : x;
-    for (Index j = 0; j < nn; ++j) xk[j] = 0.0;
-    for (Index l = 1; l <= k; ++l) {
-      const double yl = y[l - 1];
-      const double* vl = v(l);
-      for (Index j = 0; j < nn; ++j) xk[j] += yl * vl[j];
-    }
+    combine_basis(nn, k, V, y, xk);
 
     // resnorm_k = ||A^T (b - A x_k)||
     multiply(A, xk, r);
