@@ -56,19 +56,16 @@ bool read_gmres_controls(char* fname, int pos, const GmresProblem& problem, Opti
 }
 
 bool read_maxfill(char* fname, int pos, Options& options) {
-  // INT_MIN marks "absent or []" (an explicit INT_MIN fails the range check
-  // like any value below 1).
-  int maxfill = INT_MIN;
-  if (!vantra_getScalarIntegerFromScalarDouble(fname, pos, host::com_.rhs, INT_MIN, &maxfill))
+  // Absent or []: the default bound (0 in the options).
+  if (host::com_.rhs < pos) return true;
+  int* addr = nullptr;
+  int rows = 0, cols = 0;
+  if (host::getVarAddressFromPosition(host::pvApiCtx, pos, &addr).iErr == 0 &&
+      host::getVarDimension(host::pvApiCtx, addr, &rows, &cols).iErr == 0 && rows == 0)
+    return true;
+  int maxfill = 0;
+  if (!vantra_getScalarIntegerFromScalarDouble(fname, pos, host::com_.rhs, 0, &maxfill))
     return false;
-  if (maxfill == INT_MIN && host::com_.rhs >= pos) {
-    int* addr = nullptr;
-    int rows = 0, cols = 0;
-    host::getVarAddressFromPosition(host::pvApiCtx, pos, &addr);
-    host::getVarDimension(host::pvApiCtx, addr, &rows, &cols);
-    if (rows != 0) return vantra_checkIntegerInRange(fname, pos, maxfill, 1, INT_MAX) != 0;
-  }
-  if (maxfill == INT_MIN) return true;
   if (!vantra_checkIntegerInRange(fname, pos, maxfill, 1, INT_MAX)) return false;
   options.maxfill = maxfill;
   return true;

@@ -4,7 +4,6 @@
 // resnorm(k) = ||A^T(b - A x_k)||_2, one column per right-hand side.
 #include <cfloat>
 #include <climits>
-#include <cstring>
 #include <vector>
 
 #include "gateway/command_scope.h"
@@ -44,28 +43,11 @@ void hand_results(char* fname, int n, int rhs, int lhs, const std::vector<vantra
 }
 
 int nrsorgmresba(char* fname) {
-  int rhs_min = 2;
-  int rhs_max = 7;
-  int lhs_min = 1;
-  int lhs_max = 4;
-  const unsigned long name_len = std::strlen(fname);
-  if (!host::checkrhs_(fname, &rhs_min, &rhs_max, name_len)) return 0;
-  if (!host::checklhs_(fname, &lhs_min, &lhs_max, name_len)) return 0;
+  // A: the host's values and column positions (0-based until restored); b
+  vantra::GmresProblem problem;
+  if (!vantra::read_gmres_problem(fname, 7, problem)) return 0;
   const int rhs = host::com_.rhs;
   const int lhs = host::com_.lhs;
-
-  // A: the host's values and column positions (0-based until restored)
-  vantra::GmresProblem problem;
-  int* row_counts = nullptr;
-  if (!vantra_getmatrix(fname, 1, &problem.m, &problem.n, &problem.nnz, &row_counts,
-                        &problem.colIndices, &problem.values, &problem.rowPtr))
-    return 0;
-  problem.hostMatrix.adopt(problem.colIndices, problem.nnz, problem.rowPtr);
-  if (!vantra_checkFiniteValues(fname, 1, problem.values, problem.nnz)) return 0;
-  if (!vantra_getRightHandSides(fname, 2, problem.m, &problem.k, &problem.bValues)) return 0;
-  if (!vantra_checkFiniteValues(fname, 2, problem.bValues,
-                                static_cast<long long>(problem.m) * problem.k))
-    return 0;
 
   vantra::Options options;
   int nin = 1;

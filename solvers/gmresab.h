@@ -164,9 +164,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
         // projected operator is singular there; xc is then the step before.
         if (rotate_column(H, s, cs, sn, i)) {
           Update(u, i, H, s, v.data());
-          const Vector Bu = applyB(u);
-          Vector xb(x);
-          for (int k = 0; k < n; ++k) xb[k] = x[k] + Bu[k];
+          const Vector xb = x + applyB(u);
           if (all_finite(xb)) xc = xb;
         }
         x = xc;

@@ -78,17 +78,21 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   const bool plain = Map::is_transpose;
   const Outcome stuck = plain ? Outcome::Stagnation : Outcome::PreconditionerRank;
 
-  // r = B (b - A x); beta = ||r||; nb = ||B b||; rho = beta / nb.
-  Vector r = applyB(b - A * x);
-  Real beta = vector_norm(r);
+  // nb = ||B b||; natb = ||A^T b|| (nb itself for B = A^T).
   const Real nb = measure_scale(applyB(b));
-  Real rho = beta / nb;
-  // The true measure of x; for B = A^T it is rho itself.
   const Real natb = plain ? nb : measure_scale(A.trans_mult(b));
-  auto true_nrel = [&]() -> Real {
-    return plain ? beta / nb : normal_measure(A, Vector(b - A * x), natb);
+  // The measures of x, from one residual b - A x: r = B (b - A x),
+  // beta = ||r||, rho = beta / nb, and nrel (rho itself for B = A^T).
+  Vector r;
+  Real beta = 0.0, rho = 0.0, nrel = 0.0;
+  auto measure_x = [&]() {
+    const Vector residual = b - A * x;
+    r = applyB(residual);
+    beta = vector_norm(r);
+    rho = beta / nb;
+    nrel = plain ? rho : normal_measure(A, residual, natb);
   };
-  Real nrel = true_nrel();
+  measure_x();
 
   // The best iterate so far (smallest nrel), with its rho.
   Vector best(x);
@@ -184,10 +188,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
         }
         if (solved) x += z;
         record(rho_b);
-        r = applyB(b - A * x);
-        beta = vector_norm(r);
-        rho = beta / nb;
-        nrel = true_nrel();
+        measure_x();
         keep_if_best();
         if (meets(nrel, target)) return finish(Outcome::Converged, rho_b, j);
         return finish(rho_b < target ? stuck : Outcome::Breakdown, rho_b, j);
@@ -215,11 +216,8 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     const Real estimate = rho;
     Update(z, steps - 1, H, s, v.data());
     x += z;
-    r = applyB(b - A * x);
-    beta = vector_norm(r);
-    rho = beta / nb;
     const Real nrel_before = best_nrel;
-    nrel = true_nrel();
+    measure_x();
     keep_if_best();
     // (j counts the step that triggered, or one more than the steps taken.)
     if (meets(nrel, target)) return finish(Outcome::Converged, triggered ? estimate : rho, j);

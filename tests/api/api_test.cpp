@@ -82,16 +82,21 @@ TEST(Api, GivesTheCommandsXBitForBitForEveryViewOfA) {
 }
 
 TEST(Api, ThreadCountsGiveTheSameX) {
-  const Triplets A = lsq::random_sparse(3000, 800, 4, 11);
+  // Large enough that the products and the m-vectors split over threads
+  // (work per thread at least 32768 entries).
+  const Triplets A = lsq::random_sparse(150000, 5000, 3, 11);
   const Forms f = forms(A);
   const vantra::MatrixView v =
-      vantra::MatrixView::rows(3000, 800, f.rp.data(), f.ci.data(), f.rv.data());
-  const std::vector<double> b = lsq::random_vector(3000, 12);
+      vantra::MatrixView::rows(150000, 5000, f.rp.data(), f.ci.data(), f.rv.data());
+  const std::vector<double> b = lsq::random_vector(150000, 12);
   for (vantra::Method m : kMethods) {
     SCOPED_TRACE(vantra::method_name(m));
+    // a short solve and a small factor keep the test quick
     vantra::Options one;
+    one.maxit = 30;
+    one.maxfill = 8;
     one.threads = 1;
-    vantra::Options seven;
+    vantra::Options seven = one;
     seven.threads = 7;
     EXPECT_EQ(vantra::solve(v, b.data(), m, one).x, vantra::solve(v, b.data(), m, seven).x);
   }
