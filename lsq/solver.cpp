@@ -1,45 +1,14 @@
 // The solve with the chosen method: the BA-GMRES or AB-GMRES template with the
-// chosen map B and restart length. For nrsor-ba a short pilot comes first:
-// column-scaled BA-GMRES for kPilotSteps steps from x0. When it converges, its
-// x is the answer (some matrices have the few clustered singular values that
-// make such GMRES converge at once, and NR-SOR would spread them); otherwise
-// NR-SOR BA-GMRES goes on from the pilot's iterate, so its work is not lost.
-#include <algorithm>
-
+// chosen map B and restart length, in the stages of staged_solve.h (for
+// nrsor-ba a short column-scaled pilot first).
 #include "lsq/maps.h"
+#include "lsq/staged_solve.h"
 #include "lsq/vantralsq.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
 
 namespace vantra {
 namespace lsq {
-namespace {
-
-// Steps the column-scaled pilot takes.
-constexpr int kPilotSteps = 12;
-
-// Appends what a stage reported: its history and its steps.
-void append_stage(SolveReport& into, SolveReport& stage) {
-  into.history.insert(into.history.end(), stage.history.begin(), stage.history.end());
-  into.outcome = stage.outcome;
-}
-
-// A stage's report: the caller's time limit, clock and progress callback,
-// its iterations numbered after the `done` ones of earlier stages.
-SolveReport stage_of(const SolveReport& caller, long long done) {
-  SolveReport stage;
-  stage.time_limit = caller.time_limit;
-  stage.start = caller.start;
-  if (caller.progress) {
-    const ProgressCallback& progress = caller.progress;
-    stage.progress = [&progress, done](long long it, double measure, double seconds) {
-      return progress(done + it, measure, seconds);
-    };
-  }
-  return stage;
-}
-
-}  // namespace
 
 int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
                    int& iterations, double& estimate, SolveReport& report) const {
@@ -75,32 +44,10 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
 
 int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterations,
                      double& estimate, SolveReport& report, LsqMethod* used) const {
-  if (used != nullptr) *used = plan_.method;
-  const bool pilot = plan_.method == LsqMethod::NrsorBA && plan_.maxit > 4 * kPilotSteps;
-  if (!pilot) {
-    iterations = plan_.maxit;
-    return run(plan_.method, b, x, plan_.restart, iterations, estimate, report);
-  }
-  // The column-scaled pilot; x keeps its best iterate either way.
-  SolveReport first = stage_of(report, 0);
-  int its = kPilotSteps;
-  int ret = run(LsqMethod::ScaledBA, b, x, kPilotSteps, its, estimate, first);
-  const long long steps = static_cast<long long>(first.history.size());
-  append_stage(report, first);
-  if (ret == 0 || first.outcome == Outcome::TimeLimit || first.outcome == Outcome::Stopped) {
-    iterations = its;
-    report.iterations = its;
-    if (used != nullptr) *used = LsqMethod::ScaledBA;
-    return ret;
-  }
-  // NR-SOR goes on from the pilot's iterate with the steps left.
-  SolveReport rest = stage_of(report, steps);
-  its = static_cast<int>(std::max<long long>(plan_.maxit - steps, 0));
-  ret = run(LsqMethod::NrsorBA, b, x, plan_.restart, its, estimate, rest);
-  append_stage(report, rest);
-  iterations = static_cast<int>(std::min<long long>(steps + its, 2147483647LL));
-  report.iterations = iterations;
-  return ret;
+  auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
+    return run(method, b, x, restart, its, estimate, stage_report);
+  };
+  return staged_solve(plan_, stage, iterations, report, used);
 }
 
 }  // namespace lsq

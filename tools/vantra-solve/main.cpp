@@ -10,6 +10,7 @@
 #include "common/vantra_threads.h"
 #include "tools/vantra-solve/api_run.h"
 #include "tools/vantra-solve/default_problem.h"
+#include "tools/vantra-solve/generated_input.h"
 #include "tools/vantra-solve/matrix_input.h"
 #include "tools/vantra-solve/mm_reader.h"
 #include "tools/vantra-solve/mm_writer.h"
@@ -42,7 +43,8 @@ int run(const std::vector<std::string>& args) {
     std::fputs(version_text().c_str(), stdout);
     return 0;
   }
-  if (opt.matrix_path.empty() && stdin_is_pipe()) opt.matrix_path = kStdinArg;
+  if (opt.matrix_path.empty() && opt.generate.empty() && stdin_is_pipe())
+    opt.matrix_path = kStdinArg;
   // The budget of every solve, as the commands read it.
   if (!opt.memory_limit.empty()) setenv("VANTRA_MEMORY_LIMIT", opt.memory_limit.c_str(), 1);
   if (opt.threads > 0) vantra::set_thread_count(opt.threads);
@@ -60,7 +62,11 @@ int run(const std::vector<std::string>& args) {
   }
 
   Problem problem;
-  if (opt.matrix_path.empty()) {
+  if (!opt.generate.empty()) {
+    vantra_generate::Spec spec;
+    if (!vantra_generate::parse_spec(opt.generate, &spec, &error)) return usage_error(error);
+    problem = generated_problem(spec);
+  } else if (opt.matrix_path.empty()) {
     problem = default_problem();
   } else if (!load_matrix(opt.matrix_path, problem, error)) {
     return usage_error(error);

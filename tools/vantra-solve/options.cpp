@@ -7,6 +7,7 @@
 
 #include "common/memory_budget.h"
 #include "common/vantra_version.h"
+#include "tools/generate/generated_problem.h"
 #include "tools/vantra-solve/default_problem.h"
 
 namespace vantra_solve {
@@ -81,7 +82,7 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
     }
     const int k = arg_by_option(a);
     if (a != "--method" && a != "--x" && a != "--x0" && a != "--time-limit" && a != "--maxfill" &&
-        a != "--memory-limit" && a != "--threads" && k < 0) {
+        a != "--memory-limit" && a != "--threads" && a != "--generate" && k < 0) {
       error = "unknown option '" + argv[i] + "' (see --help)";
       return false;
     }
@@ -112,6 +113,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
         return false;
       }
       out.x0_file = value;
+    } else if (a == "--generate") {
+      vantra_generate::Spec spec;
+      if (!vantra_generate::parse_spec(value, &spec, &error)) return false;
+      out.generate = value;
     } else if (a == "--maxfill") {
       char* end = nullptr;
       const double p = std::strtod(value.c_str(), &end);
@@ -150,6 +155,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
   }
   if (positional.size() > 2) {
     error = "too many file arguments (expected at most MATRIX and RHS)";
+    return false;
+  }
+  if (!out.generate.empty() && !positional.empty()) {
+    error = "--generate makes A and b: no MATRIX or RHS file goes with it";
     return false;
   }
   if (!positional.empty()) out.matrix_path = positional[0];
@@ -204,6 +213,11 @@ std::string usage_text() {
   s += "           Harwell-Boeing file's first right-hand side if it has one, else\n";
   s += "           b = A*(1,...,1)' + delta with delta_i = 0.001*((7919*i mod 13) - 6),\n";
   s += "           i = 0..m-1, which makes a tall problem inconsistent.\n";
+  s += "\n";
+  s += "  --generate KIND  a generated problem instead of MATRIX and RHS, built row by row:\n";
+  s += "           grad3d:N, grad2d:N (gradients of N^3 and N^2 grids), random:M:N[:P]\n";
+  s += "           (P random entries per row), illcond:M:N[:P[:D]] (columns scaled over D\n";
+  s += "           decades, rank N - N/100); b is a fixed random vector\n";
   s += "\n";
   s += "options:\n";
   s += "  --method NAME  auto (default: vantra_lsq, which chooses the method), gmresba,\n";

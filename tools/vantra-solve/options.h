@@ -38,6 +38,7 @@ struct Options {
   // "-": standard input.
   std::string matrix_path;
   std::string rhs_path;     // empty: from the matrix file, or b = A 1 + delta
+  std::string generate;     // --generate KIND: a generated problem instead of MATRIX
 };
 
 // Returns true and fills `out`, or false with a one-line reason in `error`.

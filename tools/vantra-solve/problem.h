@@ -21,6 +21,7 @@ struct Problem {
   std::vector<double> val;
   std::vector<double> b;
   bool b_from_file = false;
+  std::string b_name;  // what b_from_file's b is, when not the file's ("generator")
   std::string title;  // free text shown by the tool (file title, generator name)
 };
 

@@ -24,7 +24,7 @@ SolveInput make_solve_input(const Problem& p, const DenseMatrix* rhs) {
   } else if (p.b_from_file) {
     in.b_var = host::sim::dense(static_cast<int>(p.b.size()), 1, p.b);
     if (static_cast<long long>(p.b.size()) == p.m) in.b = p.b;
-    in.b_source = "matrix file";
+    in.b_source = p.b_name.empty() ? "matrix file" : p.b_name;
   } else {
     in.b = perturbed_rhs(in.a);
     in.b_var = host::sim::dense(p.m, 1, in.b);
