@@ -58,6 +58,36 @@ double default_memory_budget() {
   return std::min(std::max(bytes, lo), hi);
 }
 
+ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
+  // Multicolour order when the columns are many, the colouring cheap and the
+  // colours large enough to share among threads. The rule looks at A only,
+  // so every thread count sweeps in the same order.
+  const long long nnz = R.NumNonzeros();
+  if (C.dim(1) < kColourMinColumns || colouring_work(R) > kColourWorkPerEntry * nnz) return {};
+  ColumnColouring colouring = colour_columns(R, C);
+  const bool pays = colouring.colours() > 0 &&
+                    static_cast<long long>(colouring.colours()) * kColourMinPerColour <=
+                        static_cast<long long>(colouring.order.size());
+  return pays ? colouring : ColumnColouring{};
+}
+
+int restart_length(LsqMethod method, long long nnz, int nin, long long len, long long block_len,
+                   double memory_limit, int maxit) {
+  // Gram-Schmidt step i costs 4 len (i + 1) flops; over a cycle of r steps
+  // that averages about 2 len r, kept at most kGramSchmidtShare times the
+  // products' cost of a step (a restart slows convergence, so the share is
+  // generous), but never below kMinRestart; then within the memory budget,
+  // the vector length and the limit.
+  const double budget = memory_limit > 0.0 ? memory_limit : default_memory_budget();
+  const double by_cost =
+      kGramSchmidtShare * product_flops(method, nnz, nin) / (2.0 * static_cast<double>(len));
+  long long restart = std::max<long long>(static_cast<long long>(by_cost), kMinRestart);
+  restart = std::min(restart, restart_for_memory(budget, block_len));
+  restart = std::min(restart, len);
+  restart = std::min<long long>(restart, std::max(maxit, 1));
+  return static_cast<int>(std::max<long long>(restart, 1));
+}
+
 LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
                      const LsqOptions& options)
     : A_(A), options_(options) {
@@ -85,16 +115,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
     if (nnz < kSmallEntries) {
       plan_.method = LsqMethod::ScaledBA;
     } else {
-      // Multicolour order when the columns are many, the colouring cheap and
-      // the colours large enough to share among threads. The rule looks at A
-      // only, so every thread count sweeps in the same order.
-      if (n >= kColourMinColumns && colouring_work(A_.rows()) <= kColourWorkPerEntry * nnz) {
-        colouring_ = colour_columns(A_.rows(), A_.columns());
-        coloured_ = colouring_.colours() > 0 &&
-                    static_cast<long long>(colouring_.colours()) * kColourMinPerColour <=
-                        static_cast<long long>(colouring_.order.size());
-        if (!coloured_) colouring_ = ColumnColouring{};
-      }
+      colouring_ = colouring_that_pays(A_.rows(), A_.columns());
+      coloured_ = colouring_.colours() > 0;
       // The rest of an outer step in sweeps: the product with A (half a
       // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
       const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
@@ -113,19 +135,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
     }
   }
 
-  // Restart: Gram-Schmidt step i costs 4 len (i + 1) flops; over a cycle of r
-  // steps that averages about 2 len r, kept at most kGramSchmidtShare times
-  // the products' cost of a step (a restart slows convergence, so the share
-  // is generous), but never below kMinRestart; then within the memory
-  // budget, the vector length and the limit.
-  const double budget = options.memory_limit > 0.0 ? options.memory_limit : default_memory_budget();
-  const double by_cost = kGramSchmidtShare * product_flops(plan_.method, nnz, plan_.nin) /
-                         (2.0 * static_cast<double>(len));
-  long long restart = std::max<long long>(static_cast<long long>(by_cost), kMinRestart);
-  restart = std::min(restart, restart_for_memory(budget, len));
-  restart = std::min(restart, len);
-  restart = std::min<long long>(restart, std::max(plan_.maxit, 1));
-  plan_.restart = static_cast<int>(std::max<long long>(restart, 1));
+  plan_.restart = restart_length(plan_.method, nnz, plan_.nin, len, len, options.memory_limit,
+                                 plan_.maxit);
   plan_.setup_seconds = seconds_now() - t0;
 }
 

@@ -17,28 +17,21 @@ int inner_sweeps_for(double overhead) {
 SorTrial tune_nrsor(const LsqOperator& A, const std::vector<double>& column_scale,
                     const ColumnColouring* colouring, const MV_Vector_double& u, int nin,
                     int threads) {
-  static const double kOmegas[] = {1.0, 1.2, 1.4, 1.6, 1.8};
-  SorTrial best;
-  best.nin = nin;
   const double atu = gmres_detail::vector_norm(A.trans_mult(u));
-  if (atu == 0.0) return best;
+  if (atu == 0.0) {
+    SorTrial none;
+    none.nin = nin;
+    return none;
+  }
   MV_Vector_double r(u.size(), 0.0);
   MV_Vector_double z(A.dim(1), 0.0);
-  bool first = true;
-  for (double omega : kOmegas) {
+  return choose_omega(nin, [&](double omega) {
     for (int i = 0; i < u.size(); ++i) r[i] = u[i];
     z = 0.0;
     for (int k = 0; k < nin; ++k)
       nrsor_sweep(A.columns(), column_scale, omega, colouring, threads, r.data(), z.data());
-    const double rho = gmres_detail::vector_norm(A.trans_mult(r)) / atu;
-    // The first ω wins ties; a non-finite ρ (no finite reduction) never wins.
-    if (std::isfinite(rho) && (first || rho < best.reduction)) {
-      best.omega = omega;
-      best.reduction = rho;
-      first = false;
-    }
-  }
-  return best;
+    return gmres_detail::vector_norm(A.trans_mult(r)) / atu;
+  });
 }
 
 }  // namespace lsq

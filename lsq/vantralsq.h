@@ -12,6 +12,7 @@
 #ifndef VANTRA_LSQ_VANTRALSQ_H
 #define VANTRA_LSQ_VANTRALSQ_H
 
+#include <cmath>
 #include <vector>
 
 #include "lsq/colouring.h"
@@ -103,6 +104,25 @@ struct SorTrial {
   int nin = 1;
   double reduction = 1.0;
 };
+// The choice among the trials: reduction(omega) gives ρ after the trial
+// sweeps with omega; the least ρ wins, the first ω on a tie, and a non-finite
+// ρ never wins (reduction stays 1 when none is finite).
+template <class Reduction>
+SorTrial choose_omega(int nin, Reduction reduction) {
+  static const double kOmegas[] = {1.0, 1.2, 1.4, 1.6, 1.8};
+  SorTrial best;
+  best.nin = nin;
+  bool first = true;
+  for (double omega : kOmegas) {
+    const double rho = reduction(omega);
+    if (std::isfinite(rho) && (first || rho < best.reduction)) {
+      best.omega = omega;
+      best.reduction = rho;
+      first = false;
+    }
+  }
+  return best;
+}
 SorTrial tune_nrsor(const LsqOperator& A, const std::vector<double>& column_scale,
                     const ColumnColouring* colouring, const MV_Vector_double& u, int nin,
                     int threads);
@@ -110,6 +130,19 @@ SorTrial tune_nrsor(const LsqOperator& A, const std::vector<double>& column_scal
 // Largest restart length r whose basis ((r + 1) vectors of `len` doubles) and
 // Hessenberg matrix ((r + 1) x r doubles) fit `bytes`; at least 1.
 long long restart_for_memory(double bytes, long long len);
+
+// The multicolour sweep order of the columns when it pays (at least
+// kColourMinColumns columns, colouring work at most kColourWorkPerEntry nnz,
+// at least kColourMinPerColour columns per colour), else no colouring.
+ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C);
+
+// The restart length for `method` (nin sweeps for nrsor-ba): Gram-Schmidt at
+// most kGramSchmidtShare times the products of a step on nnz entries, at
+// least kMinRestart; then within the memory budget (memory_limit <= 0: the
+// default) for basis vectors of block_len entries (the longest block a
+// process holds; len itself for one process), len and maxit; at least 1.
+int restart_length(LsqMethod method, long long nnz, int nin, long long len, long long block_len,
+                   double memory_limit, int maxit);
 
 // The default memory budget (LsqOptions::memory_limit <= 0).
 double default_memory_budget();
