@@ -2,6 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 #   VANTRA_WITH_SCILAB=0   without Scilab (no toolbox module, no Scilab tests)
 #   VANTRA_WITH_HELP=0     without the full Scilab that builds the help
+#   VANTRA_WITH_MPI=0      without PETSc and Open MPI (no distributed back end)
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libblas-dev
           liblapack-dev gettext clang libclang-rt-14-dev)
@@ -13,6 +14,10 @@ if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]]; then
   if [[ "${VANTRA_WITH_HELP:-1}" == "1" ]]; then
     packages+=(scilab scilab-doc xvfb xauth)
   fi
+fi
+# The distributed back end: PETSc (with its Open MPI) and mpirun for its tests.
+if [[ "${VANTRA_WITH_MPI:-1}" == "1" ]]; then
+  packages+=(petsc-dev openmpi-bin)
 fi
 # The peers of the side-by-side benchmark (bench/lsq), never needed by the build.
 if [[ "${VANTRA_WITH_PEERS:-0}" == "1" ]]; then

@@ -70,12 +70,16 @@ std::string json_string(const std::string& s) {
 }
 
 std::string json_line(const RunResult& r, const SparseRows& a, bool with_history) {
+  return json_line(r, Shape{a.m, a.n, a.nnz()}, with_history);
+}
+
+std::string json_line(const RunResult& r, const Shape& a, bool with_history) {
   std::string s = "{";
   s += "\"method\": " + json_string(r.method->name);
   s += ", \"available\": " + std::string(r.available ? "true" : "false");
   s += ", \"m\": " + std::to_string(a.m);
   s += ", \"n\": " + std::to_string(a.n);
-  s += ", \"nnz\": " + std::to_string(a.nnz());
+  s += ", \"nnz\": " + std::to_string(a.nnz);
   s += ", \"iterations\": " + number(r.iterations, "%.0f");
   s += ", \"residual\": " + number(r.residual);
   s += ", \"relres\": " + number(r.relres);
@@ -108,9 +112,13 @@ std::string table_header() {
 }
 
 std::string table_row(const RunResult& r, const SparseRows& a) {
+  return table_row(r, Shape{a.m, a.n, a.nnz()});
+}
+
+std::string table_row(const RunResult& r, const Shape& a) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%-13s %8d %8d %10lld %7s %12s %12s %12s %10s  %s", r.method->name,
-                a.m, a.n, a.nnz(), cell(r.iterations, "%.0f").c_str(),
+  std::snprintf(buf, sizeof buf, "%-13s %8lld %8lld %10lld %7s %12s %12s %12s %10s  %s", r.method->name,
+                a.m, a.n, a.nnz, cell(r.iterations, "%.0f").c_str(),
                 cell(r.residual, "%.4e").c_str(), cell(r.relres, "%.4e").c_str(),
                 cell(r.nrel, "%.4e").c_str(), cell(r.seconds, "%.3f").c_str(), status(r).c_str());
   return buf;

@@ -1,0 +1,69 @@
+// The maps z = B u of the distributed automatic solve (B is n x m), as in the
+// single-process solver (lsq/maps.h), on the processes' blocks:
+//   columns    B u = D^-2 A^T u      (the process's column norms)
+//   rows       B u = A^T D_r^-2 u    (its row norms)
+//   NR-SOR     B u = z after nin sweeps on min ||u - A z|| from z = 0, block
+//              Jacobi across the processes: each sweeps its own columns in
+//              SOR order against its copy of the residual at the rows they
+//              touch; between sweeps the changes of all processes are added
+//              into the residual and the touched rows read again (one
+//              exchange each way per sweep). On one process this is the
+//              single-process sweep, in the same order of operations.
+#ifndef VANTRA_DISTRIBUTED_DIST_MAPS_H
+#define VANTRA_DISTRIBUTED_DIST_MAPS_H
+
+#include <vector>
+
+#include "distributed/dist_operator.h"
+#include "lsq/colouring.h"
+
+namespace vantra {
+namespace dist {
+
+class ColumnScaledMap {
+ public:
+  static constexpr bool is_transpose = false;
+  ColumnScaledMap(const DistOperator& A, const std::vector<double>& inv_norms)
+      : A_(A), s_(inv_norms) {}
+  Segment operator()(const Segment& u) const;
+
+ private:
+  const DistOperator& A_;
+  const std::vector<double>& s_;
+};
+
+class RowScaledMap {
+ public:
+  static constexpr bool is_transpose = false;
+  RowScaledMap(const DistOperator& A, const std::vector<double>& inv_row_norms)
+      : A_(A), s_(inv_row_norms) {}
+  Segment operator()(const Segment& u) const;
+
+ private:
+  const DistOperator& A_;
+  const std::vector<double>& s_;
+};
+
+class BlockNrsorMap {
+ public:
+  static constexpr bool is_transpose = false;
+  // colouring: the sweep order of this process's columns (null: natural).
+  BlockNrsorMap(const DistOperator& A, const std::vector<double>& inv_norms,
+                const lsq::ColumnColouring* colouring, double omega, int nin, int threads);
+  Segment operator()(const Segment& u) const;
+
+ private:
+  const DistOperator& A_;
+  const std::vector<double>& s_;
+  const lsq::ColumnColouring* colouring_;
+  double omega_;
+  int nin_;
+  int threads_;
+  bool alone_;                         // one process: no exchange at all
+  mutable std::vector<double> r_, r0_;  // the touched rows' residual, before and after a sweep
+};
+
+}  // namespace dist
+}  // namespace vantra
+
+#endif
