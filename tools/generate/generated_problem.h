@@ -11,8 +11,9 @@
 //                       also 1 + u at column i, so no column is empty
 //   illcond:M:N[:P[:D]] like random (P = 4 by default), column j scaled by
 //                       10^(-D j / N) (D = 6 by default); the last N / 100
-//                       columns repeat the first N / 100, so the rank is
-//                       N - N / 100
+//                       columns repeat the first N / 100 (before the
+//                       scaling, so each is a multiple of its original),
+//                       and the rank is N - N / 100
 //
 // b is a fixed random vector with entries uniform in [-1, 1]. The random
 // values come from a hash of (seed, row, entry), not from a sequential

@@ -173,6 +173,12 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "vantra-solve-mpi: out of memory\n");
       status = kExitFailed;
+    } catch (const std::invalid_argument& e) {
+      // Decided by all processes together: said once.
+      int rank = 0;
+      MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
+      if (rank == 0) std::fprintf(stderr, "vantra-solve-mpi: %s\n", e.what());
+      status = kExitFailed;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "vantra-solve-mpi: %s\n", e.what());
       status = kExitFailed;
