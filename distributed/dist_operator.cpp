@@ -65,10 +65,12 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
   // PETSc's CSR: 32-bit row pointers and global column indices.
   std::vector<PetscInt> ptr(rows.ptr.begin(), rows.ptr.end());
   std::vector<PetscInt> col(rows.col.begin(), rows.col.end());
+  const double t0 = MPI_Wtime();
   check(MatCreateMPIAIJWithArrays(comm, mloc_, PETSC_DECIDE, static_cast<PetscInt>(m_),
                                   static_cast<PetscInt>(n_), ptr.data(), col.data(),
                                   rows.val.data(), &A_),
         "MatCreateMPIAIJWithArrays");
+  assembly_seconds_ = max_all(MPI_Wtime() - t0);
   PetscInt a = 0, b = 0;
   check(MatGetOwnershipRange(A_, &a, &b), "MatGetOwnershipRange");
   r0_ = a;
@@ -84,45 +86,61 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
                                  rows.col.data(), 0);
   frobenius_ = frobenius_of(rows.val);
 
-  // This process's columns in all rows: its rows of A^T.
+  // This process's columns in all rows: its rows of A^T, whose columns are
+  // this process's own rows (the diagonal part, local numbers) and the rows
+  // of other processes that its columns touch (the off-diagonal part, in
+  // increasing global order). The touched rows are numbered own rows first,
+  // then those others; each column lists its entries in increasing global
+  // row, as the single-process columns do.
   Mat At = nullptr;
   check(MatTranspose(A_, MAT_INITIAL_MATRIX, &At), "MatTranspose");
-  std::vector<int> col_ptr(static_cast<std::size_t>(nloc_) + 1, 0);
-  std::vector<PetscInt> grow;  // global row of each entry, column by column
-  std::vector<double> cval;
-  for (int j = 0; j < nloc_; ++j) {
-    PetscInt count = 0;
-    const PetscInt* idx = nullptr;
-    const PetscScalar* v = nullptr;
-    check(MatGetRow(At, static_cast<PetscInt>(c0_ + j), &count, &idx, &v), "MatGetRow");
-    // Rows ascending within the column, as the single-process columns hold them.
-    std::vector<std::pair<PetscInt, double>> e(static_cast<std::size_t>(count));
-    for (PetscInt k = 0; k < count; ++k) e[static_cast<std::size_t>(k)] = {idx[k], v[k]};
-    check(MatRestoreRow(At, static_cast<PetscInt>(c0_ + j), &count, &idx, &v), "MatRestoreRow");
-    std::stable_sort(e.begin(), e.end(),
-                     [](const std::pair<PetscInt, double>& p, const std::pair<PetscInt, double>& q) {
-                       return p.first < q.first;
-                     });
-    for (const auto& p : e) {
-      grow.push_back(p.first);
-      cval.push_back(p.second);
-    }
-    col_ptr[static_cast<std::size_t>(j) + 1] = static_cast<int>(
-        std::min<std::size_t>(grow.size(), static_cast<std::size_t>(kIndexLimit)));
-  }
-  MatDestroy(&At);
-  if (max_all(static_cast<long long>(grow.size())) > kIndexLimit)
+  Mat Ad = nullptr, Ao = nullptr;
+  const PetscInt* garray = nullptr;
+  check(MatMPIAIJGetSeqAIJ(At, &Ad, &Ao, &garray), "MatMPIAIJGetSeqAIJ");
+  PetscInt nd = 0, no = 0, ghost_count = 0, block_columns = 0;
+  const PetscInt *di = nullptr, *dj = nullptr, *oi = nullptr, *oj = nullptr;
+  PetscBool done = PETSC_FALSE;
+  check(MatGetRowIJ(Ad, 0, PETSC_FALSE, PETSC_FALSE, &nd, &di, &dj, &done), "MatGetRowIJ");
+  check(MatGetRowIJ(Ao, 0, PETSC_FALSE, PETSC_FALSE, &no, &oi, &oj, &done), "MatGetRowIJ");
+  check(MatGetSize(Ao, &block_columns, &ghost_count), "MatGetSize");
+  const PetscScalar *dv = nullptr, *ov = nullptr;
+  check(MatSeqAIJGetArrayRead(Ad, &dv), "MatSeqAIJGetArrayRead");
+  check(MatSeqAIJGetArrayRead(Ao, &ov), "MatSeqAIJGetArrayRead");
+  const long long block_nnz = static_cast<long long>(di[nloc_]) + static_cast<long long>(oi[nloc_]);
+  if (max_all(block_nnz) > kIndexLimit)
     throw std::invalid_argument("a column block is too large for 32-bit indices");
+  std::vector<int> col_ptr(static_cast<std::size_t>(nloc_) + 1, 0), lrow;
+  std::vector<double> cval;
+  lrow.reserve(static_cast<std::size_t>(block_nnz));
+  cval.reserve(static_cast<std::size_t>(block_nnz));
+  for (int j = 0; j < nloc_; ++j) {
+    PetscInt o = oi[j];
+    for (; o < oi[j + 1] && garray[oj[o]] < r0_; ++o) {
+      lrow.push_back(mloc_ + static_cast<int>(oj[o]));
+      cval.push_back(ov[o]);
+    }
+    for (PetscInt d = di[j]; d < di[j + 1]; ++d) {
+      lrow.push_back(static_cast<int>(dj[d]));
+      cval.push_back(dv[d]);
+    }
+    for (; o < oi[j + 1]; ++o) {
+      lrow.push_back(mloc_ + static_cast<int>(oj[o]));
+      cval.push_back(ov[o]);
+    }
+    col_ptr[static_cast<std::size_t>(j) + 1] = static_cast<int>(lrow.size());
+  }
+  // The touched rows' global numbers: own rows, then the others.
+  std::vector<PetscInt> touched(static_cast<std::size_t>(mloc_) + static_cast<std::size_t>(ghost_count));
+  for (int i = 0; i < mloc_; ++i) touched[static_cast<std::size_t>(i)] = static_cast<PetscInt>(r0_ + i);
+  for (PetscInt g = 0; g < ghost_count; ++g) touched[static_cast<std::size_t>(mloc_ + g)] = garray[g];
+  MatSeqAIJRestoreArrayRead(Ad, &dv);
+  MatSeqAIJRestoreArrayRead(Ao, &ov);
+  MatRestoreRowIJ(Ad, 0, PETSC_FALSE, PETSC_FALSE, &nd, &di, &dj, &done);
+  MatRestoreRowIJ(Ao, 0, PETSC_FALSE, PETSC_FALSE, &no, &oi, &oj, &done);
+  MatDestroy(&At);
 
-  // The touched rows, renumbered in increasing order.
-  std::vector<PetscInt> touched(grow);
-  std::sort(touched.begin(), touched.end());
-  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-  std::vector<int> lrow(grow.size());
-  for (std::size_t k = 0; k < grow.size(); ++k)
-    lrow[k] = static_cast<int>(std::lower_bound(touched.begin(), touched.end(), grow[k]) - touched.begin());
   const int nt = static_cast<int>(touched.size());
-  block_cols_ = CompCol_Mat_double(nt, nloc_, static_cast<int>(grow.size()), cval.data(), lrow.data(),
+  block_cols_ = CompCol_Mat_double(nt, nloc_, static_cast<int>(lrow.size()), cval.data(), lrow.data(),
                                    col_ptr.data(), 0);
   block_rows_ = CompRow_Mat_double(block_cols_);
 

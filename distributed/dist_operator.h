@@ -78,6 +78,14 @@ class DistOperator {
   // ||A||_F over all processes' entries.
   double frobenius() const { return frobenius_; }
 
+  // Seconds (largest of all processes) of the assembly of PETSc's matrix,
+  // which any solver on it needs; the rest of the construction is the
+  // automatic solve's own setup.
+  double assembly_seconds() const { return assembly_seconds_; }
+
+  // PETSc's matrix, for callers that run PETSc's own solvers on it.
+  Mat petsc_matrix() const { return A_; }
+
  private:
   long long m_ = 0, n_ = 0, nnz_ = 0, r0_ = 0, c0_ = 0;
   int mloc_ = 0, nloc_ = 0;
@@ -89,6 +97,7 @@ class DistOperator {
   CompCol_Mat_double block_cols_;
   CompRow_Mat_double block_rows_;
   double frobenius_ = 0.0;
+  double assembly_seconds_ = 0.0;
 };
 
 // ||A||_F for the AB-GMRES template's least-squares test.

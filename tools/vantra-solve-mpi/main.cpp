@@ -1,11 +1,8 @@
 // vantra-solve-mpi: the automatic least-squares solve on a matrix distributed
 // over MPI processes (PETSc's MatMPIAIJ), reported as vantra-solve reports.
 #include <mpi.h>
-#include <petscsys.h>
 
 #include <cstdio>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +12,8 @@
 #include "distributed/dist_lsq.h"
 #include "tools/vantra-solve-mpi/distribute.h"
 #include "tools/vantra-solve-mpi/mpi_options.h"
+#include "tools/vantra-solve-mpi/peak_memory.h"
+#include "tools/vantra-solve-mpi/petsc_main.h"
 #include "tools/vantra-solve/methods.h"
 #include "tools/vantra-solve/mm_writer.h"
 #include "tools/vantra-solve/report.h"
@@ -22,7 +21,6 @@
 
 namespace {
 
-constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // x of all processes, in column order, on the first one.
@@ -95,6 +93,7 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
   MPI_Barrier(comm);
   const double t0 = MPI_Wtime();
   const vantra::dist::DistOperator A(problem.rows);
+  problem.rows = vantra::dist::LocalRows();  // A holds its own copies
   const vantra::dist::Segment b(MV_Vector_double(problem.b.data(), static_cast<int>(problem.b.size())));
   vantra::lsq::LsqOptions lo;
   lo.tol = opt.tol;
@@ -107,9 +106,12 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
   int iterations = 0;
   vantra::lsq::LsqMethod used = solver.plan().method;
   solver.solve(b, x, iterations, report, &used);
-  const double seconds = vantra::dist::max_all(MPI_Wtime() - t0);
+  // The time of the solve with its setup, less the assembly of PETSc's
+  // matrix that every solver on it needs (reported apart).
+  const double seconds = vantra::dist::max_all(MPI_Wtime() - t0) - A.assembly_seconds();
   const vantra::dist::Measures mx = vantra::dist::measures(A, b, x);
   const std::vector<double> x_all = opt.x_file.empty() ? std::vector<double>() : gather_x(x, comm);
+  const double peak_mib = peak_memory_mib(comm);
   if (!first) return 0;
 
   vantra::Report words;
@@ -136,15 +138,18 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
     line += number_field("omega", plan.omega) + ", \"nin\": " + std::to_string(plan.nin) +
             ", \"restart\": " + std::to_string(plan.restart) +
             ", \"colours\": " + std::to_string(plan.colours) +
-            number_field("setup_seconds", plan.setup_seconds) + "}";
+            number_field("setup_seconds", plan.setup_seconds) +
+            number_field("assembly_seconds", A.assembly_seconds()) +
+            number_field("peak_memory_mib", peak_mib) + "}";
     std::printf("%s\n", line.c_str());
   } else {
     std::printf("problem: %s\nb: %s\nprocesses: %d, threads per process: %d\n",
                 problem.title.c_str(), problem.b_source.c_str(), size, opt.threads);
     std::printf("%s\n%s\n", vantra_solve::table_header().c_str(),
                 vantra_solve::table_row(r, shape).c_str());
-    std::printf("chosen: %s (omega %g, nin %d, restart %d, colours %d)\n", r.chosen.c_str(),
-                plan.omega, plan.nin, plan.restart, plan.colours);
+    std::printf("chosen: %s (omega %g, nin %d, restart %d, colours %d); peak memory of a "
+                "process %.1f MiB\n",
+                r.chosen.c_str(), plan.omega, plan.nin, plan.restart, plan.colours, peak_mib);
     if (!r.converged) std::printf("warning: %s\n", r.message.c_str());
   }
   std::fflush(stdout);
@@ -159,35 +164,5 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MPI_Init(&argc, &argv);
-  // PETSc reads no options of its own from this command line: every
-  // argument is the tool's. Its errors come back as codes, which the
-  // distributed classes turn into exceptions with PETSc's message.
-  PetscInitializeNoArguments();
-  PetscPushErrorHandler(PetscReturnErrorHandler, nullptr);
-  int status = 0;
-  {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    try {
-      status = run(args, PETSC_COMM_WORLD);
-    } catch (const std::bad_alloc&) {
-      std::fprintf(stderr, "vantra-solve-mpi: out of memory\n");
-      status = kExitFailed;
-    } catch (const std::invalid_argument& e) {
-      // Decided by all processes together: said once.
-      int rank = 0;
-      MPI_Comm_rank(PETSC_COMM_WORLD, &rank);
-      if (rank == 0) std::fprintf(stderr, "vantra-solve-mpi: %s\n", e.what());
-      status = kExitFailed;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "vantra-solve-mpi: %s\n", e.what());
-      status = kExitFailed;
-    }
-  }
-  // A failure on one process only cannot be finished collectively.
-  int worst = status;
-  MPI_Allreduce(&status, &worst, 1, MPI_INT, MPI_MAX, PETSC_COMM_WORLD);
-  PetscFinalize();
-  MPI_Finalize();
-  return status != 0 ? status : worst;
+  return vantra_solve_mpi::petsc_main(argc, argv, "vantra-solve-mpi", run);
 }
