@@ -81,9 +81,11 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
     throw std::invalid_argument("every process needs at least one column of A: use fewer processes");
   check(MatCreateVecs(A_, &x_, &y_), "MatCreateVecs");
 
-  own_rows_ = CompRow_Mat_double(mloc_, static_cast<int>(n_), static_cast<int>(nnz_loc),
-                                 rows.val.data(), std::vector<int>(rows.ptr.begin(), rows.ptr.end()).data(),
-                                 rows.col.data(), 0);
+  if (m_ < n_) {
+    const std::vector<int> ptr32(rows.ptr.begin(), rows.ptr.end());
+    own_rows_ = CompRow_Mat_double(mloc_, static_cast<int>(n_), static_cast<int>(nnz_loc),
+                                   rows.val.data(), ptr32.data(), rows.col.data(), 0);
+  }
   frobenius_ = frobenius_of(rows.val);
 
   // This process's columns in all rows: its rows of A^T, whose columns are
@@ -142,7 +144,6 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
   const int nt = static_cast<int>(touched.size());
   block_cols_ = CompCol_Mat_double(nt, nloc_, static_cast<int>(lrow.size()), cval.data(), lrow.data(),
                                    col_ptr.data(), 0);
-  block_rows_ = CompRow_Mat_double(block_cols_);
 
   IS from = nullptr;
   check(ISCreateGeneral(PETSC_COMM_SELF, nt, touched.data(), PETSC_COPY_VALUES, &from),

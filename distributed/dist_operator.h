@@ -3,7 +3,7 @@
 // with A and A^T are PETSc's, on the processes' blocks of x (column layout)
 // and of r (row layout) in place. For the sweeps of the block NR-SOR map and
 // the scalings, every process also keeps
-//   - its rows (compressed rows, global column indices),
+//   - its rows (compressed rows, global column indices) when A is wide,
 //   - its columns: the entries of its column block in all rows, held against
 //     the rows they touch ("touched" rows, renumbered in increasing order),
 //     in compressed columns and rows,
@@ -64,10 +64,13 @@ class DistOperator {
   Segment operator*(const Segment& x) const;
   Segment trans_mult(const Segment& r) const;
 
-  // The blocks of the sweeps and scalings.
+  // The blocks of the sweeps and scalings. Only what a plan can use is kept:
+  // the process's rows (for row scaling) when A is wide, else an empty
+  // matrix; the column block always; the column block in compressed rows
+  // (for its colouring) is made when asked for.
   const CompRow_Mat_double& own_rows() const { return own_rows_; }
   const CompCol_Mat_double& block_columns() const { return block_cols_; }
-  const CompRow_Mat_double& block_rows() const { return block_rows_; }
+  CompRow_Mat_double block_rows() const { return CompRow_Mat_double(block_cols_); }
   int touched_rows() const { return block_cols_.dim(0); }
 
   // touched = the entries of r (row layout) at the touched rows.
@@ -95,7 +98,6 @@ class DistOperator {
   VecScatter exchange_ = nullptr;  // row layout -> touched rows
   CompRow_Mat_double own_rows_;
   CompCol_Mat_double block_cols_;
-  CompRow_Mat_double block_rows_;
   double frobenius_ = 0.0;
   double assembly_seconds_ = 0.0;
 };
