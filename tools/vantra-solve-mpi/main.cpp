@@ -16,6 +16,7 @@
 #include "tools/vantra-solve-mpi/petsc_main.h"
 #include "tools/vantra-solve/methods.h"
 #include "tools/vantra-solve/mm_writer.h"
+#include "tools/vantra-solve/paths.h"
 #include "tools/vantra-solve/report.h"
 #include "tools/vantra-solve/run.h"
 
@@ -68,14 +69,8 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
     return 0;
   }
   vantra::set_thread_count(opt.threads);
-  if (first && !opt.x_file.empty()) {
-    // The output path is checked before anything is read or solved.
-    if (std::FILE* f = std::fopen(opt.x_file.c_str(), "a")) {
-      std::fclose(f);
-    } else {
-      error = opt.x_file + ": cannot be written";
-    }
-  }
+  // The output path is checked before anything is read or solved.
+  if (first && !opt.x_file.empty()) vantra_solve::check_output_path(opt.x_file, error);
   int bad_path = error.empty() ? 0 : 1;
   MPI_Bcast(&bad_path, 1, MPI_INT, 0, comm);
   if (bad_path != 0) {
