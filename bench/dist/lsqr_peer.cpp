@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "distributed/dist_lsq.h"
+#include "distributed/dist_operator.h"
 #include "tools/vantra-solve-mpi/distribute.h"
 #include "tools/vantra-solve-mpi/mpi_options.h"
 #include "tools/vantra-solve-mpi/peak_memory.h"
@@ -57,54 +57,83 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
     if (rank == 0) std::fprintf(stderr, "lsqr_peer: %s\n", error.c_str());
     return 2;
   }
-  const vantra::dist::CommScope scope(comm);
-  const vantra::dist::DistOperator A(problem.rows);
+  // PETSc's matrix and vectors only: the peer's memory is its own.
+  const PetscInt mloc = static_cast<PetscInt>(problem.b.size());
+  std::vector<PetscInt> ptr(problem.rows.ptr.begin(), problem.rows.ptr.end());
+  std::vector<PetscInt> col(problem.rows.col.begin(), problem.rows.col.end());
+  Mat A = nullptr;
+  check(MatCreateMPIAIJWithArrays(comm, mloc, PETSC_DECIDE, static_cast<PetscInt>(problem.rows.m),
+                                  static_cast<PetscInt>(problem.rows.n), ptr.data(), col.data(),
+                                  problem.rows.val.data(), &A),
+        "MatCreateMPIAIJWithArrays");
   problem.rows = vantra::dist::LocalRows();
-  const vantra::dist::Segment b(MV_Vector_double(problem.b.data(), static_cast<int>(problem.b.size())));
-  vantra::dist::Segment x(A.local_columns(), 0.0);
-
-  Vec bv = nullptr, xv = nullptr;
-  check(VecCreateMPIWithArray(comm, 1, A.local_rows(), static_cast<PetscInt>(A.rows()), b.data(), &bv),
-        "VecCreateMPIWithArray");
-  check(VecCreateMPIWithArray(comm, 1, A.local_columns(), static_cast<PetscInt>(A.columns()), x.data(), &xv),
-        "VecCreateMPIWithArray");
+  ptr = std::vector<PetscInt>();
+  col = std::vector<PetscInt>();
+  Vec x = nullptr, b = nullptr, r = nullptr, w = nullptr;
+  check(MatCreateVecs(A, &x, &b), "MatCreateVecs");
+  check(VecDuplicate(b, &r), "VecDuplicate");
+  check(VecDuplicate(x, &w), "VecDuplicate");
+  {
+    PetscScalar* pb = nullptr;
+    check(VecGetArray(b, &pb), "VecGetArray");
+    for (PetscInt i = 0; i < mloc; ++i) pb[i] = problem.b[static_cast<std::size_t>(i)];
+    check(VecRestoreArray(b, &pb), "VecRestoreArray");
+  }
+  // nrel = ||A^T (b - A x)|| / ||A^T b|| and relres, recomputed from x.
+  PetscReal atb = 0.0, nb = 0.0;
+  check(MatMultTranspose(A, b, w), "MatMultTranspose");
+  check(VecNorm(w, NORM_2, &atb), "VecNorm");
+  check(VecNorm(b, NORM_2, &nb), "VecNorm");
+  auto measure = [&](double* relres) {
+    PetscReal nr = 0.0, natr = 0.0;
+    check(MatMult(A, x, r), "MatMult");
+    check(VecAYPX(r, -1.0, b), "VecAYPX");
+    check(VecNorm(r, NORM_2, &nr), "VecNorm");
+    check(MatMultTranspose(A, r, w), "MatMultTranspose");
+    check(VecNorm(w, NORM_2, &natr), "VecNorm");
+    *relres = nr / nb;
+    return natr / atb;
+  };
   Target target;
-  target.atb = vantra::dist::vector_norm(A.trans_mult(b));
+  target.atb = atb;
   target.tol = opt.tol;
   target.maxit = static_cast<PetscInt>(opt.maxit >= 0 ? opt.maxit : 100000);
 
   KSP ksp = nullptr;
   check(KSPCreate(comm, &ksp), "KSPCreate");
-  check(KSPSetOperators(ksp, A.petsc_matrix(), A.petsc_matrix()), "KSPSetOperators");
+  check(KSPSetOperators(ksp, A, A), "KSPSetOperators");
   check(KSPSetType(ksp, KSPLSQR), "KSPSetType");
   PC pc = nullptr;
   check(KSPGetPC(ksp, &pc), "KSPGetPC");
   check(PCSetType(pc, PCNONE), "PCSetType");
   check(KSPSetConvergenceTest(ksp, normal_test, &target, nullptr), "KSPSetConvergenceTest");
 
-  double seconds = 0.0;
+  double seconds = 0.0, nrel = 1.0, relres = 1.0;
   PetscInt its = 0;
-  vantra::dist::Measures mx;
   for (int attempt = 0; attempt < 6; ++attempt) {
-    x = 0.0;
+    check(VecSet(x, 0.0), "VecSet");
     MPI_Barrier(comm);
     const double t0 = MPI_Wtime();
-    check(KSPSolve(ksp, bv, xv), "KSPSolve");
-    seconds = vantra::dist::max_all(MPI_Wtime() - t0);
+    check(KSPSolve(ksp, b, x), "KSPSolve");
+    seconds = MPI_Wtime() - t0;
+    MPI_Allreduce(MPI_IN_PLACE, &seconds, 1, MPI_DOUBLE, MPI_MAX, comm);
     check(KSPGetIterationNumber(ksp, &its), "KSPGetIterationNumber");
-    mx = vantra::dist::measures(A, b, x);
-    if (mx.nrel < opt.tol || its >= target.maxit) break;
-    target.tol *= 0.5 * opt.tol / mx.nrel;  // aim below by the miss
+    nrel = measure(&relres);
+    if (nrel < opt.tol || its >= target.maxit) break;
+    target.tol *= 0.5 * opt.tol / nrel;  // aim below by the miss
   }
   KSPDestroy(&ksp);
-  VecDestroy(&bv);
-  VecDestroy(&xv);
+  VecDestroy(&x);
+  VecDestroy(&b);
+  VecDestroy(&r);
+  VecDestroy(&w);
+  MatDestroy(&A);
   const double peak = vantra_solve_mpi::peak_memory_mib(comm);
   if (rank == 0)
     std::printf("{\"solver\": \"petsc-lsqr\", \"problem\": \"%s\", \"processes\": %d, \"iterations\": %d, "
                 "\"nrel\": %.6e, \"relres\": %.6e, \"seconds\": %.6f, \"met\": %s, \"peak_memory_mib\": %.1f}\n",
-                problem.title.c_str(), size, static_cast<int>(its), mx.nrel, mx.relres, seconds,
-                mx.nrel < opt.tol ? "true" : "false", peak);
+                problem.title.c_str(), size, static_cast<int>(its), nrel, relres, seconds,
+                nrel < opt.tol ? "true" : "false", peak);
   return 0;
 }
 
