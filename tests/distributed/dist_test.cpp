@@ -228,6 +228,40 @@ INSTANTIATE_TEST_SUITE_P(
                       SolveCase{"illcond:20000:2000", "nrsor-ba", false},
                       SolveCase{"random:400:3000:6", "scaled-ab", true}));
 
+TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {
+  // random:40000:3000 without its first 900 columns: with up to four
+  // processes the first one's whole column block is empty.
+  Problem p = problem("random:40000:3000");
+  LocalRows kept;
+  kept.m = p.rows.m;
+  kept.n = p.rows.n;
+  kept.ptr.assign(1, 0);
+  for (std::size_t i = 0; i + 1 < p.rows.ptr.size(); ++i) {
+    for (long long k = p.rows.ptr[i]; k < p.rows.ptr[i + 1]; ++k) {
+      if (p.rows.col[static_cast<std::size_t>(k)] < 900) continue;
+      kept.col.push_back(p.rows.col[static_cast<std::size_t>(k)]);
+      kept.val.push_back(p.rows.val[static_cast<std::size_t>(k)]);
+    }
+    kept.ptr.push_back(static_cast<long long>(kept.col.size()));
+  }
+  const DistOperator A(kept);
+  const Segment b(MV_Vector_double(p.b.data(), static_cast<int>(p.b.size())));
+  vantra::lsq::LsqOptions options;
+  options.tol = 1e-8;
+  options.threads = 1;
+  const vantra::dist::DistLsqSolver solver(A, b, options);
+  Segment x(A.local_columns(), 0.0);
+  vantra::SolveReport report;
+  int its = 0;
+  solver.solve(b, x, its, report);
+  EXPECT_TRUE(vantra::is_converged(report.outcome)) << vantra::status_word(report.outcome);
+  EXPECT_LT(vantra::dist::measures(A, b, x).nrel, 1e-8);
+  double nonzero = 0.0;
+  for (int k = 0; k < x.size(); ++k)
+    if (A.first_column() + k < 900 && x[k] != 0.0) nonzero = 1.0;
+  EXPECT_EQ(vantra::dist::max_all(nonzero), 0.0) << "an empty column entered x";
+}
+
 TEST(DistOperatorRefusal, AProcessWithoutRowsIsRefusedOnEveryProcess) {
   if (size_of() < 2) GTEST_SKIP() << "needs two processes or more";
   // Fewer rows than processes: the last process gets none; every process
