@@ -30,13 +30,14 @@ int thread_count();
 // on (its affinity mask), at least 1.
 int default_thread_count();
 
-// Threads for a kernel of `work` units, each thread taking at least `grain`:
-// min(thread_count(), work / grain), at least 1.
+// Threads for a kernel of `work` units: 1 (the calling thread, no parallel
+// region) when the work is below two grains, else the whole count
+// thread_count(). Every parallel region of the libraries thus has the same
+// team size: the OpenMP runtime keeps one team of waiting threads, while a
+// change of size between two regions makes it retire and wake threads, which
+// costs far more than a short loop (milliseconds on a virtual machine).
 inline int threads_for(std::int64_t work, std::int64_t grain) {
-  if (work < 2 * grain) return 1;
-  const std::int64_t most = work / grain;
-  const int t = thread_count();
-  return most < t ? static_cast<int>(most) : t;
+  return work < 2 * grain ? 1 : thread_count();
 }
 
 }  // namespace vantra
