@@ -1,10 +1,15 @@
 // The solve with the chosen method: the BA-GMRES or AB-GMRES template with the
-// chosen map B and restart length. For nrsor-ba a short pilot comes first:
-// column-scaled BA-GMRES for kPilotSteps steps from x0. When it converges, its
-// x is the answer (some matrices have the few clustered singular values that
-// make such GMRES converge at once, and NR-SOR would spread them); otherwise
-// NR-SOR BA-GMRES goes on from the pilot's iterate, so its work is not lost.
+// chosen map B and restart length. For nrsor-ba a pilot comes first:
+// column-scaled BA-GMRES from x0, kPilotCheck steps, and on to kPilotSteps
+// when its measure falls fast enough to meet the tolerance by then
+// (pilot_promising). When it
+// converges, its x is the answer (some matrices have the few clustered
+// singular values that make such GMRES converge at once, and NR-SOR would
+// spread them), and NR-SOR is never planned; otherwise NR-SOR is planned
+// (plan.cpp) and BA-GMRES with it goes on from the pilot's iterate, so its
+// work is not lost.
 #include <algorithm>
+#include <cmath>
 
 #include "lsq/maps.h"
 #include "lsq/vantralsq.h"
@@ -15,8 +20,21 @@ namespace vantra {
 namespace lsq {
 namespace {
 
-// Steps the column-scaled pilot takes.
-constexpr int kPilotSteps = 12;
+// Steps of the column-scaled pilot: it looks at its measure after
+// kPilotCheck steps and takes at most kPilotSteps.
+constexpr int kPilotCheck = 12;
+constexpr int kPilotSteps = 40;
+
+// True when the pilot's measure, falling on from step kPilotCheck at the rate
+// of its last kPilotCheck / 2 steps (from `half` to `measure`), meets `tol`
+// within kPilotSteps. (GMRES on these problems slows down as it goes, so the
+// later rate is the one that predicts.)
+bool pilot_promising(double half, double measure, double tol) {
+  if (!(measure < 1.0) || !(half > 0.0)) return false;
+  if (!(measure > 0.0)) return true;
+  const double per_step = std::log(measure / half) / (kPilotCheck / 2);
+  return std::log(measure) + per_step * (kPilotSteps - kPilotCheck) < std::log(tol);
+}
 
 // Appends what a stage reported: its history and its steps.
 void append_stage(SolveReport& into, SolveReport& stage) {
@@ -75,28 +93,48 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
 
 int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterations,
                      double& estimate, SolveReport& report, LsqMethod* used) const {
-  if (used != nullptr) *used = plan_.method;
   const bool pilot = plan_.method == LsqMethod::NrsorBA && plan_.maxit > 4 * kPilotSteps;
   if (!pilot) {
+    if (plan_.method == LsqMethod::NrsorBA) plan_nrsor();
+    if (used != nullptr) *used = plan_.method;
     iterations = plan_.maxit;
     return run(plan_.method, b, x, plan_.restart, iterations, estimate, report);
   }
-  // The column-scaled pilot; x keeps its best iterate either way.
+  // The column-scaled pilot; x keeps its best iterate either way. Its own
+  // cut after kPilotCheck steps is told apart from the caller's stop.
   SolveReport first = stage_of(report, 0);
+  bool cut = false;
+  double half = 0.0;  // the measure after kPilotCheck / 2 steps
+  const ProgressCallback caller = first.progress;
+  const double tol = options_.tol;
+  first.progress = [&caller, &cut, &half, tol](long long it, double measure, double seconds) {
+    if (caller && !caller(it, measure, seconds)) return false;
+    if (it == kPilotCheck / 2) half = measure;
+    if (it == kPilotCheck && !pilot_promising(half, measure, tol)) {
+      cut = true;
+      return false;
+    }
+    return true;
+  };
   int its = kPilotSteps;
   int ret = run(LsqMethod::ScaledBA, b, x, kPilotSteps, its, estimate, first);
   const long long steps = static_cast<long long>(first.history.size());
   append_stage(report, first);
-  if (ret == 0 || first.outcome == Outcome::TimeLimit || first.outcome == Outcome::Stopped) {
+  const bool stopped = first.outcome == Outcome::TimeLimit ||
+                       (first.outcome == Outcome::Stopped && !cut);
+  if (ret == 0 || stopped) {
     iterations = its;
     report.iterations = its;
     if (used != nullptr) *used = LsqMethod::ScaledBA;
     return ret;
   }
-  // NR-SOR goes on from the pilot's iterate with the steps left.
+  // NR-SOR (or, when its sweeps do not pay, the scaled map) goes on from the
+  // pilot's iterate with the steps left.
+  plan_nrsor();
+  if (used != nullptr) *used = plan_.method;
   SolveReport rest = stage_of(report, steps);
   its = static_cast<int>(std::max<long long>(plan_.maxit - steps, 0));
-  ret = run(LsqMethod::NrsorBA, b, x, plan_.restart, its, estimate, rest);
+  ret = run(plan_.method, b, x, plan_.restart, its, estimate, rest);
   append_stage(report, rest);
   iterations = static_cast<int>(std::min<long long>(steps + its, 2147483647LL));
   report.iterations = iterations;
