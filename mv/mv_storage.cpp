@@ -68,7 +68,11 @@ void clear(void* p, std::size_t bytes) {
   char* c = static_cast<char*>(p);
   const int t = vantra::threads_for(static_cast<std::int64_t>(bytes / sizeof(double)),
                                     vantra::kElementsPerThread);
-#pragma omp parallel for num_threads(t) if (t > 1) schedule(static)
+  if (t <= 1) {
+    std::memset(p, 0, bytes);
+    return;
+  }
+#pragma omp parallel for num_threads(t) schedule(static)
   for (std::int64_t k = 0; k < chunks; ++k) {
     const std::size_t at = static_cast<std::size_t>(k) * kChunk;
     std::memset(c + at, 0, bytes - at < kChunk ? bytes - at : kChunk);
