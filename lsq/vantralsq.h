@@ -58,8 +58,9 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 
 class LsqSolver {
  public:
-  // Plans the solves with A (m x n, compressed rows); b (m entries) is the
-  // vector the trial sweeps run on. Throws std::bad_alloc when memory runs out.
+  // Plans the solves with A (m x n, compressed rows; kept by reference, so it
+  // must outlive the solver); b (m entries) is the vector the trial sweeps run
+  // on. Throws std::bad_alloc when memory runs out.
   LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b, const LsqOptions& options);
   LsqSolver(const LsqSolver&) = delete;
   LsqSolver& operator=(const LsqSolver&) = delete;
