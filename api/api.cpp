@@ -212,12 +212,12 @@ std::vector<Result> solve(const MatrixView& A, const double* B, int k, Method me
     int previous = -1;
     explicit Threads(int n) {
       if (n > 0) {
-        previous = thread_count();
+        previous = set_count();
         set_thread_count(n);
       }
     }
     ~Threads() {
-      if (previous > 0) set_thread_count(previous);
+      if (previous >= 0) set_thread_count(previous);
     }
   } threads(options.threads);
 

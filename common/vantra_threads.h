@@ -22,21 +22,30 @@ constexpr std::int64_t kEntriesPerThread = 32768;
 // n <= 0 restores the default.
 void set_thread_count(int n);
 
-// The count in force: the last one set, else the default.
+// The count in force: the last one set; else VANTRA_THREADS; else the
+// processors the process may run on less those that other processes keep
+// busy right now (at least 1; looked at again at most every 0.2 s), since a
+// parallel kernel waits for its slowest thread, and a thread that has to
+// share its processor makes every barrier wait for the scheduler.
 int thread_count();
 
-// The default: the environment variable VANTRA_THREADS when it holds a whole
-// number >= 1 (at most kMaxThreads), else the processors the process may run
-// on (its affinity mask), at least 1.
+// The count set by set_thread_count, 0 when none is.
+int set_count();
+
+// The default without a set count: the environment variable VANTRA_THREADS
+// when it holds a whole number >= 1 (at most kMaxThreads), else the
+// processors the process may run on (its affinity mask), at least 1. (Without
+// the variable, thread_count() may use fewer of them, see there.)
 int default_thread_count();
 
-// Threads for a kernel of `work` units, each thread taking at least `grain`:
-// min(thread_count(), work / grain), at least 1.
+// Threads for a kernel of `work` units: 1 (the calling thread, no parallel
+// region) when the work is below two grains, else the whole count
+// thread_count(). Every parallel region of the libraries thus has the same
+// team size: the OpenMP runtime keeps one team of waiting threads, while a
+// change of size between two regions makes it retire and wake threads, which
+// costs far more than a short loop (milliseconds on a virtual machine).
 inline int threads_for(std::int64_t work, std::int64_t grain) {
-  if (work < 2 * grain) return 1;
-  const std::int64_t most = work / grain;
-  const int t = thread_count();
-  return most < t ? static_cast<int>(most) : t;
+  return work < 2 * grain ? 1 : thread_count();
 }
 
 }  // namespace vantra

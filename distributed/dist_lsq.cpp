@@ -41,49 +41,68 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const Segment& b,
     plan_.setup_seconds = seconds_now() - t0;
     return;
   }
-  long long len = n, block_len = A.local_columns();
   if (m < n) {
     plan_.method = LsqMethod::ScaledAB;
     row_scale_ = lsq::reciprocal_row_norms(A.own_rows());
-    len = m;
-    block_len = A.local_rows();
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
     if (nnz < lsq::kSmallEntries) {
       plan_.method = LsqMethod::ScaledBA;
     } else {
-      colouring_ = lsq::colouring_that_pays(A.block_rows(), A.block_columns());
-      coloured_ = colouring_.colours() > 0;
-      const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
-      const int nin = lsq::inner_sweeps_for(overhead);
-      // The trial sweeps on b: ρ = ||A^T (b - A z)|| / ||A^T b|| for z = B b.
-      const double atb = vector_norm(A.trans_mult(b));
-      lsq::SorTrial trial;
-      trial.nin = nin;
-      if (atb != 0.0) {
-        trial = lsq::choose_omega(nin, [&](double omega) {
-          const BlockNrsorMap B(A, column_scale_, coloured_ ? &colouring_ : nullptr, omega, nin,
-                                options.threads);
-          const Segment z = B(b);
-          const Segment r = b - A * z;
-          return vector_norm(A.trans_mult(r)) / atb;
-        });
-      }
-      if (trial.reduction > lsq::kWeakReduction) {
-        plan_.method = LsqMethod::ScaledBA;
-        coloured_ = false;
-        colouring_ = lsq::ColumnColouring{};
-      } else {
-        plan_.method = LsqMethod::NrsorBA;
-        plan_.omega = trial.omega;
-        plan_.nin = trial.nin;
-      }
+      plan_.method = LsqMethod::NrsorBA;
+      b_trial_ = b;
+      nrsor_pending_ = true;
     }
   }
-  plan_.colours = static_cast<int>(max_all(static_cast<long long>(coloured_ ? colouring_.colours() : 0)));
-  plan_.restart = lsq::restart_length(plan_.method, nnz, plan_.nin, len, max_all(block_len),
-                                      options.memory_limit, plan_.maxit);
+  plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
   plan_.setup_seconds = max_all(seconds_now() - t0);
+}
+
+void DistLsqSolver::plan_nrsor() const {
+  using lsq::LsqMethod;
+  if (!nrsor_pending_) return;
+  nrsor_pending_ = false;
+  const double t0 = seconds_now();
+  const DistOperator& A = A_;
+  colouring_ = lsq::colouring_that_pays(A.block_rows(), A.block_columns());
+  coloured_ = colouring_.colours() > 0;
+  const double overhead =
+      0.5 + 15.0 * static_cast<double>(A.columns()) / static_cast<double>(A.entries());
+  const int nin = lsq::inner_sweeps_for(overhead);
+  // The trial sweeps on b: ρ = ||A^T (b - A z)|| / ||A^T b|| for z = B b.
+  const Segment& b = b_trial_;
+  const double atb = vector_norm(A.trans_mult(b));
+  lsq::SorTrial trial;
+  trial.nin = nin;
+  if (atb != 0.0) {
+    trial = lsq::choose_omega(nin, [&](double omega) {
+      const BlockNrsorMap B(A, column_scale_, coloured_ ? &colouring_ : nullptr, omega, nin,
+                            options_.threads);
+      const Segment z = B(b);
+      const Segment r = b - A * z;
+      return vector_norm(A.trans_mult(r)) / atb;
+    });
+  }
+  b_trial_ = Segment();
+  if (trial.reduction > lsq::kWeakReduction) {
+    plan_.method = LsqMethod::ScaledBA;
+    coloured_ = false;
+    colouring_ = lsq::ColumnColouring{};
+  } else {
+    plan_.omega = trial.omega;
+    plan_.nin = trial.nin;
+  }
+  plan_.colours = static_cast<int>(max_all(static_cast<long long>(coloured_ ? colouring_.colours() : 0)));
+  plan_.restart = restart_for(plan_.method);
+  plan_.setup_seconds += max_all(seconds_now() - t0);
+}
+
+int DistLsqSolver::restart_for(lsq::LsqMethod method) const {
+  const bool wide = method == lsq::LsqMethod::ScaledAB;
+  const long long len = wide ? A_.rows() : A_.columns();
+  const long long block = max_all(static_cast<long long>(wide ? A_.local_rows() : A_.local_columns()));
+  return lsq::restart_length(method, A_.entries(), plan_.nin, len, block, options_.memory_limit,
+                             plan_.maxit);
 }
 
 int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart,
@@ -121,7 +140,8 @@ int DistLsqSolver::solve(const Segment& b, Segment& x, int& iterations, SolveRep
   auto stage = [&](lsq::LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, stage_report);
   };
-  return lsq::staged_solve(plan_, stage, iterations, report, used);
+  return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_nrsor(); }, iterations,
+                           report, used);
 }
 
 Measures measures(const DistOperator& A, const Segment& b, const Segment& x) {

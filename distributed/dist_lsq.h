@@ -27,7 +27,9 @@ class DistLsqSolver {
   DistLsqSolver(const DistLsqSolver&) = delete;
   DistLsqSolver& operator=(const DistLsqSolver&) = delete;
 
-  // The plan; colours is the largest count of any process (0: natural order everywhere).
+  // The plan; colours is the largest count of any process (0: natural order
+  // everywhere). As for LsqSolver, NR-SOR's part is filled by the first
+  // solve whose pilot does not converge.
   const lsq::LsqPlan& plan() const { return plan_; }
 
   // Collective: solves for b from x (x0 on entry), as LsqSolver::solve.
@@ -37,14 +39,20 @@ class DistLsqSolver {
  private:
   int run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart, int& iterations,
           SolveReport& report) const;
+  // Collective: the NR-SOR part of the plan, made once (as LsqSolver's).
+  void plan_nrsor() const;
+  int restart_for(lsq::LsqMethod method) const;
 
   const DistOperator& A_;
   lsq::LsqOptions options_;
   std::vector<double> column_scale_;  // this process's columns
   std::vector<double> row_scale_;     // this process's rows
-  lsq::ColumnColouring colouring_;
-  bool coloured_ = false;
-  lsq::LsqPlan plan_;
+  // Filled by plan_nrsor when a solve first needs it.
+  mutable Segment b_trial_;  // the vector of the trial sweeps
+  mutable bool nrsor_pending_ = false;
+  mutable lsq::ColumnColouring colouring_;
+  mutable bool coloured_ = false;
+  mutable lsq::LsqPlan plan_;
 };
 
 // relres = ||b - A x|| / ||b|| and nrel = ||A^T (b - A x)|| / ||A^T b|| of x,

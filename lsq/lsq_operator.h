@@ -1,5 +1,6 @@
-// A held twice for the automatic solver: compressed rows for y = A x (one dot
-// product per row) and compressed columns for w = A^T r (one dot product per
+// A in two forms for the automatic solver: the caller's compressed rows for
+// y = A x (one dot product per row; referenced, so A must outlive the
+// operator) and a compressed-column copy for w = A^T r (one dot product per
 // column) and for the NR-SOR sweeps. Both products gather, so each entry is
 // summed in stored order, whatever the thread count of the kernels.
 #ifndef VANTRA_LSQ_LSQ_OPERATOR_H
@@ -26,7 +27,7 @@ class LsqOperator {
   const CompCol_Mat_double& columns() const { return cols_; }
 
  private:
-  CompRow_Mat_double rows_;
+  const CompRow_Mat_double& rows_;
   CompCol_Mat_double cols_;
 };
 

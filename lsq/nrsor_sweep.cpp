@@ -74,13 +74,13 @@ void nrsor_sweep(const CompCol_Mat_double& C, const std::vector<double>& inv_nor
   const int* start = colouring->start.data();
   const int colours = colouring->colours();
 #ifdef _OPENMP
-  // Threads pay only when each has enough entries of a colour to update:
-  // below kEntriesPerThread the start and the barriers cost more than the
-  // work. The count only splits a colour, so it changes no result.
+  // Threads pay only when a colour holds enough entries for two of them:
+  // below that the start and the barriers cost more than the work. Then the
+  // whole count is used, the team size of every other kernel (see
+  // vantra::threads_for). The count only splits a colour, so it changes no
+  // result.
   const long long per_colour = static_cast<long long>(C.NumNonzeros()) / colours;
-  const long long useful = per_colour / kEntriesPerThread;
-  const int asked = threads > 0 ? threads : thread_count();
-  const int t = static_cast<int>(useful < asked ? useful : asked);
+  const int t = per_colour < 2 * kEntriesPerThread ? 1 : (threads > 0 ? threads : thread_count());
   if (t > 1) {
     // Colours in turn (the barrier after each loop); the columns of a colour
     // touch disjoint rows, so any split of them among the threads gives the

@@ -104,40 +104,59 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
     return;
   }
 
-  long long len = n;
   if (m < n) {
     // Wide: AB-GMRES in the space of the residual, rows scaled.
     plan_.method = LsqMethod::ScaledAB;
     row_scale_ = reciprocal_row_norms(A_.rows());
-    len = m;
   } else {
     column_scale_ = reciprocal_column_norms(A_.columns());
     if (nnz < kSmallEntries) {
       plan_.method = LsqMethod::ScaledBA;
     } else {
-      colouring_ = colouring_that_pays(A_.rows(), A_.columns());
-      coloured_ = colouring_.colours() > 0;
-      // The rest of an outer step in sweeps: the product with A (half a
-      // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
-      const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
-      const SorTrial trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr, b,
-                                        inner_sweeps_for(overhead), options.threads);
-      if (trial.reduction > kWeakReduction) {
-        plan_.method = LsqMethod::ScaledBA;
-        coloured_ = false;
-        colouring_ = ColumnColouring{};
-      } else {
-        plan_.method = LsqMethod::NrsorBA;
-        plan_.omega = trial.omega;
-        plan_.nin = trial.nin;
-        plan_.colours = coloured_ ? colouring_.colours() : 0;
-      }
+      // NR-SOR, its order, ω and nin planned when a solve first needs them
+      // (after a pilot that did not converge: plan_nrsor); until then the
+      // restart length is that of the scaled map.
+      plan_.method = LsqMethod::NrsorBA;
+      b_trial_ = b;
+      nrsor_pending_ = true;
     }
   }
-
-  plan_.restart = restart_length(plan_.method, nnz, plan_.nin, len, len, options.memory_limit,
-                                 plan_.maxit);
+  plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
+                                                                  : plan_.method);
   plan_.setup_seconds = seconds_now() - t0;
+}
+
+void LsqSolver::plan_nrsor() const {
+  if (!nrsor_pending_) return;
+  nrsor_pending_ = false;
+  const double t0 = seconds_now();
+  const int n = A_.dim(1);
+  const long long nnz = A_.NumNonzeros();
+  colouring_ = colouring_that_pays(A_.rows(), A_.columns());
+  coloured_ = colouring_.colours() > 0;
+  // The rest of an outer step in sweeps: the product with A (half a
+  // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
+  const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
+  const SorTrial trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr,
+                                    b_trial_, inner_sweeps_for(overhead), options_.threads);
+  b_trial_ = MV_Vector_double();
+  if (trial.reduction > kWeakReduction) {
+    plan_.method = LsqMethod::ScaledBA;
+    coloured_ = false;
+    colouring_ = ColumnColouring{};
+  } else {
+    plan_.omega = trial.omega;
+    plan_.nin = trial.nin;
+    plan_.colours = coloured_ ? colouring_.colours() : 0;
+  }
+  plan_.restart = restart_for(plan_.method);
+  plan_.setup_seconds += seconds_now() - t0;
+}
+
+int LsqSolver::restart_for(LsqMethod method) const {
+  const long long len = method == LsqMethod::ScaledAB ? A_.dim(0) : A_.dim(1);
+  return restart_length(method, A_.NumNonzeros(), plan_.nin, len, len, options_.memory_limit,
+                        plan_.maxit);
 }
 
 }  // namespace lsq

@@ -47,7 +47,8 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, estimate, stage_report);
   };
-  return staged_solve(plan_, stage, iterations, report, used);
+  return staged_solve(plan_, options_.tol, stage, [this] { plan_nrsor(); }, iterations, report,
+                      used);
 }
 
 }  // namespace lsq

@@ -1,13 +1,18 @@
 // The stages of an automatic solve, shared by every back end that runs the
-// plan: the chosen method alone, or, for nrsor-ba, a short column-scaled
-// pilot first. When the pilot converges, its x is the answer (some matrices
-// have the few clustered singular values that make such GMRES converge at
-// once, and NR-SOR would spread them); otherwise NR-SOR BA-GMRES goes on from
-// the pilot's iterate with the steps left, so the pilot's work is not lost.
+// plan. For nrsor-ba a pilot comes first: column-scaled BA-GMRES from x0,
+// kPilotCheck steps, and on to kPilotSteps when its measure falls fast
+// enough to meet the tolerance by then (pilot_promising). When it converges,
+// its x is the answer (some matrices have the few clustered singular values
+// that make such GMRES converge at once, and NR-SOR would spread them), and
+// NR-SOR is never planned; otherwise NR-SOR is planned and BA-GMRES with it
+// goes on from the pilot's iterate, so its work is not lost. The decisions
+// read the rotations' estimates only, so they are the same for every thread
+// and process count.
 #ifndef VANTRA_LSQ_STAGED_SOLVE_H
 #define VANTRA_LSQ_STAGED_SOLVE_H
 
 #include <algorithm>
+#include <cmath>
 
 #include "lsq/vantralsq.h"
 #include "solvers/solve_report.h"
@@ -15,8 +20,21 @@
 namespace vantra {
 namespace lsq {
 
-// Steps the column-scaled pilot takes.
-constexpr int kPilotSteps = 12;
+// Steps of the column-scaled pilot: it looks at its measure after
+// kPilotCheck steps and takes at most kPilotSteps.
+constexpr int kPilotCheck = 12;
+constexpr int kPilotSteps = 40;
+
+// True when the pilot's measure, falling on from step kPilotCheck at the rate
+// of its last kPilotCheck / 2 steps (from `half` to `measure`), meets `tol`
+// within kPilotSteps. (GMRES on these problems slows down as it goes, so the
+// later rate is the one that predicts.)
+inline bool pilot_promising(double half, double measure, double tol) {
+  if (!(measure < 1.0) || !(half > 0.0)) return false;
+  if (!(measure > 0.0)) return true;
+  const double per_step = std::log(measure / half) / (kPilotCheck / 2);
+  return std::log(measure) + per_step * (kPilotSteps - kPilotCheck) < std::log(tol);
+}
 
 namespace staged_detail {
 
@@ -43,36 +61,57 @@ inline SolveReport stage_of(const SolveReport& caller, long long done) {
 
 }  // namespace staged_detail
 
-// Runs the plan with run(method, restart, iterations, report) -> 0 when
-// converged, which solves one stage from the current x (iterations: the
-// limit in, the steps taken out). iterations receives the steps of all
-// stages, report their outcome and history, *used (when not null) the
-// method that produced x.
-template <class Run>
-int staged_solve(const LsqPlan& plan, Run run, int& iterations, SolveReport& report,
-                 LsqMethod* used) {
-  if (used != nullptr) *used = plan.method;
+// Runs the plan. run(method, restart, iterations, report) -> 0 when converged
+// solves one stage from the current x (iterations: the limit in, the steps
+// taken out); plan_nrsor() completes an nrsor-ba plan (sweep order, trials,
+// ω, nin, restart; it may turn the method into scaled-ba) and is called at
+// most once, only when NR-SOR is needed. `plan` is read after it. iterations
+// receives the steps of all stages, report their outcome and history, *used
+// (when not null) the method that produced x.
+template <class Run, class PlanNrsor>
+int staged_solve(const LsqPlan& plan, double tol, Run run, PlanNrsor plan_nrsor, int& iterations,
+                 SolveReport& report, LsqMethod* used) {
   const bool pilot = plan.method == LsqMethod::NrsorBA && plan.maxit > 4 * kPilotSteps;
   if (!pilot) {
+    if (plan.method == LsqMethod::NrsorBA) plan_nrsor();
+    if (used != nullptr) *used = plan.method;
     iterations = plan.maxit;
     return run(plan.method, plan.restart, iterations, report);
   }
-  // The column-scaled pilot; x keeps its best iterate either way.
+  // The column-scaled pilot; x keeps its best iterate either way. Its own
+  // cut after kPilotCheck steps is told apart from the caller's stop.
   SolveReport first = staged_detail::stage_of(report, 0);
+  bool cut = false;
+  double half = 0.0;  // the measure after kPilotCheck / 2 steps
+  const ProgressCallback caller = first.progress;
+  first.progress = [&caller, &cut, &half, tol](long long it, double measure, double seconds) {
+    if (caller && !caller(it, measure, seconds)) return false;
+    if (it == kPilotCheck / 2) half = measure;
+    if (it == kPilotCheck && !pilot_promising(half, measure, tol)) {
+      cut = true;
+      return false;
+    }
+    return true;
+  };
   int its = kPilotSteps;
   int ret = run(LsqMethod::ScaledBA, kPilotSteps, its, first);
   const long long steps = static_cast<long long>(first.history.size());
   staged_detail::append_stage(report, first);
-  if (ret == 0 || first.outcome == Outcome::TimeLimit || first.outcome == Outcome::Stopped) {
+  const bool stopped =
+      first.outcome == Outcome::TimeLimit || (first.outcome == Outcome::Stopped && !cut);
+  if (ret == 0 || stopped) {
     iterations = its;
     report.iterations = its;
     if (used != nullptr) *used = LsqMethod::ScaledBA;
     return ret;
   }
-  // NR-SOR goes on from the pilot's iterate with the steps left.
+  // NR-SOR (or, when its sweeps do not pay, the scaled map) goes on from the
+  // pilot's iterate with the steps left.
+  plan_nrsor();
+  if (used != nullptr) *used = plan.method;
   SolveReport rest = staged_detail::stage_of(report, steps);
   its = static_cast<int>(std::max<long long>(plan.maxit - steps, 0));
-  ret = run(LsqMethod::NrsorBA, plan.restart, its, rest);
+  ret = run(plan.method, plan.restart, its, rest);
   staged_detail::append_stage(report, rest);
   iterations = static_cast<int>(std::min<long long>(steps + its, 2147483647LL));
   report.iterations = iterations;

@@ -59,12 +59,17 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 
 class LsqSolver {
  public:
-  // Plans the solves with A (m x n, compressed rows); b (m entries) is the
-  // vector the trial sweeps run on. Throws std::bad_alloc when memory runs out.
+  // Plans the solves with A (m x n, compressed rows; kept by reference, so it
+  // must outlive the solver); b (m entries) is the vector the trial sweeps run
+  // on. Throws std::bad_alloc when memory runs out.
   LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b, const LsqOptions& options);
   LsqSolver(const LsqSolver&) = delete;
   LsqSolver& operator=(const LsqSolver&) = delete;
 
+  // What was chosen. For nrsor-ba, NR-SOR's part (omega, nin, colours, its
+  // restart) is filled by the first solve whose pilot does not converge, and
+  // the method may then become scaled-ba; until then omega, nin and colours
+  // are 0 and the restart is that of the pilot's map.
   const LsqPlan& plan() const { return plan_; }
 
   // Solves for b from x (x0 on entry). Returns 0 when converged, 1 otherwise;
@@ -79,14 +84,23 @@ class LsqSolver {
   // One stage with `method`, restart length `restart`, limit `iterations`.
   int run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
           int& iterations, double& estimate, SolveReport& report) const;
+  // The NR-SOR part of the plan (sweep order, trial sweeps, nin, ω, restart),
+  // made once, when the first pilot does not converge; it may turn the plan
+  // into scaled-ba.
+  void plan_nrsor() const;
+  // The restart length of `method` (doc/lsq.md, rule 5).
+  int restart_for(LsqMethod method) const;
 
   LsqOperator A_;
   LsqOptions options_;
   std::vector<double> column_scale_;  // 1 / ||a_j||
   std::vector<double> row_scale_;     // 1 / ||row_i||
-  ColumnColouring colouring_;
-  bool coloured_ = false;
-  LsqPlan plan_;
+  // Filled by plan_nrsor when a solve first needs it.
+  mutable MV_Vector_double b_trial_;  // the vector of the trial sweeps
+  mutable bool nrsor_pending_ = false;
+  mutable ColumnColouring colouring_;
+  mutable bool coloured_ = false;
+  mutable LsqPlan plan_;
 };
 
 // The number of inner sweeps: the rest of an outer step, `overhead`, in

@@ -29,6 +29,19 @@ inline double combine_lanes(const double* s) {
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
+// Runs body(i) for i in [0, n) on t threads in a static split, or on the
+// calling thread without entering the OpenMP runtime when t is 1 (even a
+// region of one thread costs about a microsecond, more than a short loop).
+template <class Body>
+void run_split(std::int64_t n, int t, Body& body) {
+  if (t > 1) {
+#pragma omp parallel for num_threads(t) schedule(static)
+    for (std::int64_t i = 0; i < n; ++i) body(i);
+    return;
+  }
+  for (std::int64_t i = 0; i < n; ++i) body(i);
+}
+
 // Sums block(begin, length) over the fixed blocks of [0, n), in block order.
 template <class Block>
 double reduce_blocks(std::int64_t n, Block block) {
@@ -36,13 +49,12 @@ double reduce_blocks(std::int64_t n, Block block) {
   const std::int64_t nb = (n + kReductionBlock - 1) / kReductionBlock;
   std::vector<double> part(static_cast<std::size_t>(nb));
   double* pp = part.data();
-  const int t = threads_for(n);
-#pragma omp parallel for num_threads(t) if (t > 1) schedule(static)
-  for (std::int64_t k = 0; k < nb; ++k) {
+  auto one = [pp, n, &block](std::int64_t k) {
     const std::int64_t begin = k * kReductionBlock;
     const std::int64_t len = n - begin < kReductionBlock ? n - begin : kReductionBlock;
     pp[k] = block(begin, static_cast<int>(len));
-  }
+  };
+  run_split(nb, threads_for(n), one);
   double s = pp[0];
   for (std::int64_t k = 1; k < nb; ++k) s += pp[k];
   return s;
@@ -51,9 +63,7 @@ double reduce_blocks(std::int64_t n, Block block) {
 // Runs body(i) for i in [0, n), split among threads when n is large.
 template <class Body>
 void for_each_index(std::int64_t n, Body body) {
-  const int t = threads_for(n);
-#pragma omp parallel for num_threads(t) if (t > 1) schedule(static)
-  for (std::int64_t i = 0; i < n; ++i) body(i);
+  run_split(n, threads_for(n), body);
 }
 
 }  // namespace mv_detail

@@ -2,9 +2,16 @@
 // a negative or unrepresentable size and on an exhausted heap.
 #include "mv/mv_storage.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
+
+#include "common/vantra_threads.h"
 
 namespace mv_detail {
 
@@ -20,6 +27,119 @@ void* allocate(std::int64_t count, std::size_t elem_size, bool zero) {
 }
 
 void release(void* p) noexcept { std::free(p); }
+
+namespace {
+
+// Blocks kept for reuse: at least kPoolMinBytes each (smaller ones the heap
+// serves without new pages), at most kPoolBlocks of them and kPoolMaxBytes
+// in all; the oldest goes first.
+constexpr std::size_t kPoolMinBytes = 512 * 1024;
+constexpr std::size_t kPoolMaxBytes = 128 * 1024 * 1024;
+constexpr std::size_t kPoolBlocks = 8;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+struct Kept {
+  void* p;
+  std::size_t bytes;
+};
+
+struct Pool {
+  std::mutex lock;
+  std::vector<Kept> kept;  // oldest first
+  std::size_t bytes = 0;
+};
+
+Pool& pool() {
+  static Pool* p = new Pool;  // never destroyed: static vectors may die after it would
+  return *p;
+}
+
+// Byte size of count elements, 0 when the block is not pooled.
+std::size_t pooled_bytes(std::int64_t count, std::size_t elem_size) {
+  if (count <= 0 || count > PTRDIFF_MAX / static_cast<std::int64_t>(elem_size)) return 0;
+  const std::size_t bytes = static_cast<std::size_t>(count) * elem_size;
+  return bytes >= kPoolMinBytes && bytes <= kPoolMaxBytes ? bytes : 0;
+}
+
+// Zeroes a reused block, on the kernels' threads when it is long.
+void clear(void* p, std::size_t bytes) {
+  constexpr std::size_t kChunk = 256 * 1024;
+  const std::int64_t chunks = static_cast<std::int64_t>((bytes + kChunk - 1) / kChunk);
+  char* c = static_cast<char*>(p);
+  const int t = vantra::threads_for(static_cast<std::int64_t>(bytes / sizeof(double)),
+                                    vantra::kElementsPerThread);
+  if (t <= 1) {
+    std::memset(p, 0, bytes);
+    return;
+  }
+#pragma omp parallel for num_threads(t) schedule(static)
+  for (std::int64_t k = 0; k < chunks; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k) * kChunk;
+    std::memset(c + at, 0, bytes - at < kChunk ? bytes - at : kChunk);
+  }
+}
+
+}  // namespace
+
+void* take(std::int64_t count, std::size_t elem_size, bool zero) {
+  const std::size_t bytes = pooled_bytes(count, elem_size);
+  if (bytes != 0) {
+    void* p = nullptr;
+    {
+      Pool& pl = pool();
+      std::lock_guard<std::mutex> hold(pl.lock);
+      for (std::size_t k = pl.kept.size(); k-- > 0;)
+        if (pl.kept[k].bytes == bytes) {
+          p = pl.kept[k].p;
+          pl.kept.erase(pl.kept.begin() + static_cast<std::ptrdiff_t>(k));
+          pl.bytes -= bytes;
+          break;
+        }
+    }
+    if (p != nullptr) {
+      if (zero) clear(p, bytes);
+      return p;
+    }
+    // A new large block in whole huge pages where the system grants them on
+    // request: one page fault per 2 MiB instead of 512, and fewer TLB misses
+    // in the scattered accesses of the sparse kernels.
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    p = std::aligned_alloc(kHugePage, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    madvise(p, rounded, MADV_HUGEPAGE);
+    if (zero) clear(p, bytes);
+    return p;
+  }
+  return allocate(count, elem_size, zero);
+}
+
+void give(void* p, std::int64_t count, std::size_t elem_size) noexcept {
+  const std::size_t bytes = pooled_bytes(count, elem_size);
+  if (p == nullptr || bytes == 0) {
+    release(p);
+    return;
+  }
+  void* dropped[kPoolBlocks + 1];
+  std::size_t count_dropped = 0;
+  {
+    Pool& pl = pool();
+    std::lock_guard<std::mutex> hold(pl.lock);
+    try {
+      pl.kept.reserve(kPoolBlocks + 1);
+    } catch (...) {
+      release(p);
+      return;
+    }
+    pl.kept.push_back({p, bytes});
+    pl.bytes += bytes;
+    while (pl.kept.size() > kPoolBlocks || pl.bytes > kPoolMaxBytes) {
+      dropped[count_dropped++] = pl.kept.front().p;
+      pl.bytes -= pl.kept.front().bytes;
+      pl.kept.erase(pl.kept.begin());
+    }
+  }
+  for (std::size_t k = 0; k < count_dropped; ++k) release(dropped[k]);
+}
 
 void assertion_failed(const char* expr, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, expr);

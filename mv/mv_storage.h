@@ -16,6 +16,13 @@ namespace mv_detail {
 // PTRDIFF_MAX, or an exhausted heap throws std::bad_alloc.
 void* allocate(std::int64_t count, std::size_t elem_size, bool zero);
 void release(void* p) noexcept;
+// The same for the blocks of the vectors, which the solvers make and drop at
+// every step: a large block given back is kept (a few, bounded in bytes) and
+// handed out again for the next request of the same byte size, cleared when
+// zero is true. The memory stays mapped, so a new vector costs no page faults
+// (which contend for the page tables when threads write it first).
+void* take(std::int64_t count, std::size_t elem_size, bool zero);
+void give(void* p, std::int64_t count, std::size_t elem_size) noexcept;
 // Reports a failed internal assertion on stderr and aborts.
 [[noreturn]] void assertion_failed(const char* expr, const char* file, int line);
 
@@ -41,7 +48,7 @@ class Block {
     o.ref_ = false;
   }
   ~Block() {
-    if (!ref_) release(p_);
+    if (!ref_) give(p_, n_, sizeof(T));
   }
 
   // Copy assignment: a view of the same size is written through; otherwise
@@ -93,7 +100,7 @@ class Block {
   const T& operator[](int i) const noexcept { return p_[i]; }
 
  private:
-  static T* alloc(int n, bool zero) { return static_cast<T*>(allocate(n, sizeof(T), zero)); }
+  static T* alloc(int n, bool zero) { return static_cast<T*>(take(n, sizeof(T), zero)); }
   void copy_from(const T* src) {
     for (int i = 0; i < n_; ++i) p_[i] = src[i];
   }

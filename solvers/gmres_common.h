@@ -155,15 +155,19 @@ struct BasisCharge {
 };
 
 // v_{i+1} = w / h, h = H(i+1, i); the new vector is charged to `charge`.
+// A new vector is made as the product w * (1 / h) (the vector kernels',
+// threaded for long vectors, with no clearing first); a kept one is
+// overwritten.
 template <class Vector, class Real>
 void extend_basis(std::vector<Vector>& v, const Vector& w, Real h, int i,
                   BasisCharge* charge = nullptr) {
   const int len = w.size();
+  const Real inv_h = 1.0 / h;
   if (static_cast<int>(v.size()) < i + 2) {
     if (charge != nullptr) charge->add(len, i);
-    v.emplace_back(len, 0.0);
+    v.push_back(w * inv_h);
+    return;
   }
-  const Real inv_h = 1.0 / h;
   Vector& vn = v[i + 1];
   for (int k = 0; k < len; ++k) vn[k] = w[k] * inv_h;
 }

@@ -86,8 +86,7 @@ void gather_column(int count, Real alpha, const Real* val, const int* indx, cons
   if (count <= 0) return;  // pntr is not read
   const std::int64_t base = pntr[0];
   const int t = product_threads(count, static_cast<std::int64_t>(pntr[count]) - base);
-#pragma omp parallel for num_threads(t) if (t > 1) schedule(static)
-  for (int i = 0; i < count; i++) {
+  auto row = [=](int i) {
     const std::int64_t end = pntr[i + 1] - base;
     Real s = c[i];
     for (std::int64_t p = pntr[i] - base; p < end; p++) {
@@ -96,7 +95,15 @@ void gather_column(int count, Real alpha, const Real* val, const int* indx, cons
       s += bv * val[p];
     }
     c[i] = s;
+  };
+  // One thread: no parallel region at all (even one of one thread costs
+  // about a microsecond).
+  if (t > 1) {
+#pragma omp parallel for num_threads(t) schedule(static)
+    for (int i = 0; i < count; i++) row(i);
+    return;
   }
+  for (int i = 0; i < count; i++) row(i);
 }
 
 // Runs one per-column accumulation over the n columns of B and C.

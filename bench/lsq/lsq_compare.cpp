@@ -9,8 +9,12 @@
 //
 // usage: lsq_compare [--cap SECONDS] [--json FILE] [--md FILE]
 //                    [--tier large|corpus|all] [--only PROBLEM] [--solver NAME]
-// --only and --solver keep the problems and solvers whose names contain the
-// text (the peers are always run: the ratios need them).
+//                    [--peers NAME]
+// --only keeps the problems whose names contain the text; --solver a
+// comma-separated list of solver names, each naming the solver of exactly
+// that name, or else every solver whose name contains it (the peers are
+// always run: the ratios need them, unless --peers names the ones to run in
+// the same way, or is "none").
 // The markdown table goes to standard output and --md, one JSON object per
 // run to --json.
 #include <signal.h>
@@ -18,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -156,12 +161,29 @@ struct Row {
   Run at[2];
 };
 
+// True when the comma-separated list names `name` exactly, or holds a part
+// that names no solver exactly and is contained in `name`.
+bool selected(const std::string& list, const std::string& name, const std::vector<Solver>& all) {
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', from), list.size());
+    const std::string part = list.substr(from, comma - from);
+    from = comma + 1;
+    if (part.empty()) continue;
+    if (part == name) return true;
+    bool exact = false;
+    for (const Solver& s : all) exact = exact || s.name == part;
+    if (!exact && name.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned cap = 10;
   std::string json_path = "lsq_compare.json", md_path = "lsq_compare.md", tier = "all", only,
-              solver_filter;
+              solver_filter, peer_filter;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
     if (a == "--cap") cap = static_cast<unsigned>(std::atoi(v.c_str()));
@@ -170,6 +192,7 @@ int main(int argc, char** argv) {
     else if (a == "--tier") tier = v;
     else if (a == "--only") only = v;
     else if (a == "--solver") solver_filter = v;
+    else if (a == "--peers") peer_filter = v;
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -225,8 +248,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Row> rows;
     for (const Solver& s : solvers) {
-      if (!s.peer && !solver_filter.empty() && s.name.find(solver_filter) == std::string::npos)
-        continue;
+      const std::string& filter = s.peer ? peer_filter : solver_filter;
+      if (!filter.empty() && !selected(filter, s.name, solvers)) continue;
       Row r{s.name, s.peer, s.peer ? 1 : library_threads(), {}};
       if (s.name == "spqr") r.threads = 0;  // its libraries' own
       r.at[0] = run_child(s, p, targets[0], cap);

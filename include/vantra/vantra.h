@@ -111,7 +111,8 @@ struct Options {
   std::size_t memory_limit = 0;
   double time_limit = 0.0;       // seconds per right-hand side; 0: none
   // Threads of the kernels for this solve; 0: the process's count
-  // (VANTRA_THREADS, or the processors it may use). Results are the same
+  // (VANTRA_THREADS, or the processors it may use less those other processes
+  // keep busy). Results are the same
   // for every count. The count is process-wide while the solve runs.
   int threads = 0;
   // Called after every iteration; returning false stops the solve (status

@@ -223,9 +223,11 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Taxonomy, DistLsq,
     ::testing::Values(SolveCase{"random:400:100", "scaled-ba", false},
-                      SolveCase{"random:30000:5000", "nrsor-ba", false},
+                      // (the column-scaled pilot converges: no NR-SOR planned)
+                      SolveCase{"random:30000:5000", "scaled-ba", false},
+                      SolveCase{"illcond:20000:2000", "scaled-ba", false},
                       SolveCase{"grad3d:18", "nrsor-ba", false},
-                      SolveCase{"illcond:20000:2000", "nrsor-ba", false},
+                      SolveCase{"grad2d:150", "nrsor-ba", false},
                       SolveCase{"random:400:3000:6", "scaled-ab", true}));
 
 TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {

@@ -53,15 +53,16 @@ std::vector<Case> taxonomy() {
   using vantra_test::random_merged_per_column;
   std::vector<Case> cases;
   cases.push_back({"tall small", random_merged_per_column(300, 60, 4, 1), 0.1, "scaled-ba"});
-  cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "nrsor-ba"});
-  cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "nrsor-ba"});
-  cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "nrsor-ba"});
+  // Well-conditioned: the pilot's measure falls fast, and it converges.
+  cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "scaled-ba"});
+  cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "scaled-ba"});
+  cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "scaled-ba"});
   cases.push_back({"ill-conditioned", paired_columns(8000, 2000, 16, 1e-3, 5), 0.1, "nrsor-ba"});
   cases.push_back({"grid gradient", lsq_test::gradient_3d(16), 0.3, "nrsor-ba"});
   // NR-SOR would spread the few singular values; the scaled pilot converges.
   cases.push_back({"arrowhead", lsq_test::arrowhead(10000), 0.0, "scaled-ba"});
   cases.push_back({"empty columns",
-                   lsq_test::with_empty_columns(random_merged_per_column(8000, 2500, 12, 6), 5), 0.1,
+                   lsq_test::with_empty_columns(paired_columns(8000, 2500, 12, 1e-3, 6), 5), 0.1,
                    "nrsor-ba"});
   cases.push_back({"small empty columns",
                    lsq_test::with_empty_columns(random_merged_per_column(200, 40, 3, 7), 4), 0.1,

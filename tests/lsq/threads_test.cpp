@@ -28,8 +28,9 @@ std::vector<double> solve(const Triplets& t, const std::vector<double>& bv, int 
   int iterations = 0;
   double estimate = 0.0;
   vantra::SolveReport report;
-  solver.solve(b, x, iterations, estimate, report);
-  chosen = vantra::lsq::method_word(solver.plan().method);
+  vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
+  solver.solve(b, x, iterations, estimate, report, &used);
+  chosen = vantra::lsq::method_word(used);
   colours = solver.plan().colours;
   return std::vector<double>(x.data(), x.data() + x.size());
 }
@@ -45,7 +46,8 @@ TEST(LsqThreads, OneTwoAndSevenThreadsGiveTheSameBits) {
   // sweeps do run in parallel.
   const Case cases[] = {
       {"grid gradient", lsq_test::gradient_3d(40), "nrsor-ba", true},
-      {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "nrsor-ba", true},
+      {"ill-conditioned", lsq_test::paired_columns(20000, 5000, 8, 1e-3, 3), "nrsor-ba", true},
+      {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "scaled-ba", false},
       {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-ba", false},
       {"wide", vantra_test::random_merged_per_column(1000, 4000, 2, 5), "scaled-ab", false},
   };

@@ -131,10 +131,16 @@ TEST(ThreadCount, SetAndRestore) {
   EXPECT_EQ(vantra::thread_count(), 3);
   vantra::set_thread_count(vantra::kMaxThreads + 5);
   EXPECT_EQ(vantra::thread_count(), vantra::kMaxThreads);
+  // Without a set count: the default, less the processors other processes
+  // keep busy (at least 1).
   vantra::set_thread_count(0);
-  EXPECT_EQ(vantra::thread_count(), vantra::default_thread_count());
+  EXPECT_EQ(vantra::set_count(), 0);
+  EXPECT_GE(vantra::thread_count(), 1);
+  EXPECT_LE(vantra::thread_count(), vantra::default_thread_count());
   vantra::set_thread_count(-4);
-  EXPECT_EQ(vantra::thread_count(), vantra::default_thread_count());
+  EXPECT_EQ(vantra::set_count(), 0);
+  EXPECT_GE(vantra::thread_count(), 1);
+  EXPECT_LE(vantra::thread_count(), vantra::default_thread_count());
 }
 
 TEST(ThreadCount, DefaultFromTheEnvironmentOrTheAffinityMask) {

@@ -242,7 +242,8 @@ std::string usage_text() {
   s += "  --maxfill P    RIF and Greville: keep at most P entries per column of Z (and V)\n";
   s += "  --memory-limit BYTES  the memory budget of each solve (K, M or G suffix)\n";
   s += "  --threads N    threads of the kernels (default: VANTRA_THREADS or the processors\n";
-  s += "                 available); every count gives the same results\n";
+  s += "                 available, less those other processes keep busy); every count\n";
+  s += "                 gives the same results\n";
   s += "  --progress     print the iteration, the measure and the time to standard error\n";
   s += "                 once per cycle (every 50 iterations at most)\n";
   s += "  --x FILE       write x as a Matrix Market array (with all: FILE gets the method\n";
