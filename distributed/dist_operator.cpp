@@ -88,58 +88,16 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
   }
   frobenius_ = frobenius_of(rows.val);
 
-  // This process's columns in all rows: its rows of A^T, whose columns are
-  // this process's own rows (the diagonal part, local numbers) and the rows
-  // of other processes that its columns touch (the off-diagonal part, in
-  // increasing global order). The touched rows are numbered own rows first,
-  // then those others; each column lists its entries in increasing global
-  // row, as the single-process columns do.
-  Mat At = nullptr;
-  check(MatTranspose(A_, MAT_INITIAL_MATRIX, &At), "MatTranspose");
-  Mat Ad = nullptr, Ao = nullptr;
-  const PetscInt* garray = nullptr;
-  check(MatMPIAIJGetSeqAIJ(At, &Ad, &Ao, &garray), "MatMPIAIJGetSeqAIJ");
-  PetscInt nd = 0, no = 0, ghost_count = 0, block_columns = 0;
-  const PetscInt *di = nullptr, *dj = nullptr, *oi = nullptr, *oj = nullptr;
-  PetscBool done = PETSC_FALSE;
-  check(MatGetRowIJ(Ad, 0, PETSC_FALSE, PETSC_FALSE, &nd, &di, &dj, &done), "MatGetRowIJ");
-  check(MatGetRowIJ(Ao, 0, PETSC_FALSE, PETSC_FALSE, &no, &oi, &oj, &done), "MatGetRowIJ");
-  check(MatGetSize(Ao, &block_columns, &ghost_count), "MatGetSize");
-  const PetscScalar *dv = nullptr, *ov = nullptr;
-  check(MatSeqAIJGetArrayRead(Ad, &dv), "MatSeqAIJGetArrayRead");
-  check(MatSeqAIJGetArrayRead(Ao, &ov), "MatSeqAIJGetArrayRead");
-  const long long block_nnz = static_cast<long long>(di[nloc_]) + static_cast<long long>(oi[nloc_]);
-  if (max_all(block_nnz) > kIndexLimit)
-    throw std::invalid_argument("a column block is too large for 32-bit indices");
-  std::vector<int> col_ptr(static_cast<std::size_t>(nloc_) + 1, 0), lrow;
+  // This process's columns in all rows: every process sends each of its
+  // entries to the owner of the entry's column (one exchange), in the order
+  // of its rows. Received in rank order, the entries of a column come in
+  // increasing global row, as the single-process columns hold them. The
+  // touched rows are numbered own rows first, then the other processes'
+  // rows in increasing global order.
+  std::vector<int> lrow, col_ptr;
   std::vector<double> cval;
-  lrow.reserve(static_cast<std::size_t>(block_nnz));
-  cval.reserve(static_cast<std::size_t>(block_nnz));
-  for (int j = 0; j < nloc_; ++j) {
-    PetscInt o = oi[j];
-    for (; o < oi[j + 1] && garray[oj[o]] < r0_; ++o) {
-      lrow.push_back(mloc_ + static_cast<int>(oj[o]));
-      cval.push_back(ov[o]);
-    }
-    for (PetscInt d = di[j]; d < di[j + 1]; ++d) {
-      lrow.push_back(static_cast<int>(dj[d]));
-      cval.push_back(dv[d]);
-    }
-    for (; o < oi[j + 1]; ++o) {
-      lrow.push_back(mloc_ + static_cast<int>(oj[o]));
-      cval.push_back(ov[o]);
-    }
-    col_ptr[static_cast<std::size_t>(j) + 1] = static_cast<int>(lrow.size());
-  }
-  // The touched rows' global numbers: own rows, then the others.
-  std::vector<PetscInt> touched(static_cast<std::size_t>(mloc_) + static_cast<std::size_t>(ghost_count));
-  for (int i = 0; i < mloc_; ++i) touched[static_cast<std::size_t>(i)] = static_cast<PetscInt>(r0_ + i);
-  for (PetscInt g = 0; g < ghost_count; ++g) touched[static_cast<std::size_t>(mloc_ + g)] = garray[g];
-  MatSeqAIJRestoreArrayRead(Ad, &dv);
-  MatSeqAIJRestoreArrayRead(Ao, &ov);
-  MatRestoreRowIJ(Ad, 0, PETSC_FALSE, PETSC_FALSE, &nd, &di, &dj, &done);
-  MatRestoreRowIJ(Ao, 0, PETSC_FALSE, PETSC_FALSE, &no, &oi, &oj, &done);
-  MatDestroy(&At);
+  std::vector<PetscInt> touched;
+  column_block(rows, &col_ptr, &lrow, &cval, &touched);
 
   const int nt = static_cast<int>(touched.size());
   block_cols_ = CompCol_Mat_double(nt, nloc_, static_cast<int>(lrow.size()), cval.data(), lrow.data(),
@@ -152,6 +110,90 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
   const PetscErrorCode code = VecScatterCreate(y_, from, touched_, nullptr, &exchange_);
   ISDestroy(&from);
   check(code, "VecScatterCreate");
+}
+
+void DistOperator::column_block(const LocalRows& rows, std::vector<int>* col_ptr,
+                                std::vector<int>* lrow, std::vector<double>* cval,
+                                std::vector<PetscInt>* touched) const {
+  const MPI_Comm comm = solve_comm();
+  int size = 1, rank = 0;
+  MPI_Comm_size(comm, &size);
+  MPI_Comm_rank(comm, &rank);
+  const PetscInt* ranges = nullptr;  // the column blocks, size + 1 bounds
+  check(MatGetOwnershipRangesColumn(A_, &ranges), "MatGetOwnershipRangesColumn");
+  auto owner = [&](int j) {
+    return static_cast<int>(std::upper_bound(ranges, ranges + size + 1, static_cast<PetscInt>(j)) -
+                            ranges) - 1;
+  };
+  struct Entry {
+    int row;  // global
+    int col;  // global
+    double val;
+  };
+  MPI_Datatype entry_type;
+  MPI_Type_contiguous(static_cast<int>(sizeof(Entry)), MPI_BYTE, &entry_type);
+  MPI_Type_commit(&entry_type);
+
+  std::vector<int> send_counts(static_cast<std::size_t>(size), 0), recv_counts(send_counts);
+  const std::size_t nz = rows.col.size();
+  for (std::size_t k = 0; k < nz; ++k) ++send_counts[static_cast<std::size_t>(owner(rows.col[k]))];
+  std::vector<int> send_at(static_cast<std::size_t>(size) + 1, 0), recv_at(send_at);
+  for (int p = 0; p < size; ++p) send_at[p + 1] = send_at[p] + send_counts[p];
+  MPI_Alltoall(send_counts.data(), 1, MPI_INT, recv_counts.data(), 1, MPI_INT, comm);
+  long long received = 0;
+  for (int p = 0; p < size; ++p) received += recv_counts[p];
+  if (max_all(received) > kIndexLimit) {
+    MPI_Type_free(&entry_type);
+    throw std::invalid_argument("a column block is too large for 32-bit indices");
+  }
+  for (int p = 0; p < size; ++p) recv_at[p + 1] = recv_at[p] + recv_counts[p];
+  std::vector<Entry> sent(nz), got(static_cast<std::size_t>(received));
+  {
+    std::vector<int> next(send_at.begin(), send_at.end() - 1);
+    for (int i = 0; i < mloc_; ++i)
+      for (long long k = rows.ptr[i]; k < rows.ptr[i + 1]; ++k) {
+        const int j = rows.col[static_cast<std::size_t>(k)];
+        sent[static_cast<std::size_t>(next[static_cast<std::size_t>(owner(j))]++)] =
+            Entry{static_cast<int>(r0_ + i), j, rows.val[static_cast<std::size_t>(k)]};
+      }
+  }
+  MPI_Alltoallv(sent.data(), send_counts.data(), send_at.data(), entry_type, got.data(),
+                recv_counts.data(), recv_at.data(), entry_type, comm);
+  MPI_Type_free(&entry_type);
+  sent = std::vector<Entry>();
+
+  // Local row numbers: own rows first; the others numbered as they come
+  // (rank order, rows ascending within a sender: increasing global order).
+  touched->resize(static_cast<std::size_t>(mloc_));
+  for (int i = 0; i < mloc_; ++i) (*touched)[static_cast<std::size_t>(i)] = static_cast<PetscInt>(r0_ + i);
+  std::vector<int> local(got.size());
+  for (int p = 0; p < size; ++p) {
+    long long last = -1;
+    for (int k = recv_at[p]; k < recv_at[p + 1]; ++k) {
+      const Entry& e = got[static_cast<std::size_t>(k)];
+      if (p == rank) {
+        local[static_cast<std::size_t>(k)] = static_cast<int>(e.row - r0_);
+        continue;
+      }
+      if (e.row != last) {
+        touched->push_back(e.row);
+        last = e.row;
+      }
+      local[static_cast<std::size_t>(k)] = static_cast<int>(touched->size()) - 1;
+    }
+  }
+  // Compressed columns by a stable count of the received entries.
+  col_ptr->assign(static_cast<std::size_t>(nloc_) + 1, 0);
+  for (const Entry& e : got) ++(*col_ptr)[static_cast<std::size_t>(e.col - c0_) + 1];
+  for (int j = 0; j < nloc_; ++j) (*col_ptr)[static_cast<std::size_t>(j) + 1] += (*col_ptr)[static_cast<std::size_t>(j)];
+  lrow->resize(got.size());
+  cval->resize(got.size());
+  std::vector<int> next(col_ptr->begin(), col_ptr->end() - 1);
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    const int at = next[static_cast<std::size_t>(got[k].col - c0_)]++;
+    (*lrow)[static_cast<std::size_t>(at)] = local[k];
+    (*cval)[static_cast<std::size_t>(at)] = got[k].val;
+  }
 }
 
 DistOperator::~DistOperator() {

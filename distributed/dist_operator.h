@@ -90,6 +90,11 @@ class DistOperator {
   Mat petsc_matrix() const { return A_; }
 
  private:
+  // Collective: the column block (compressed columns over the touched rows)
+  // and the global numbers of the touched rows.
+  void column_block(const LocalRows& rows, std::vector<int>* col_ptr, std::vector<int>* lrow,
+                    std::vector<double>* cval, std::vector<PetscInt>* touched) const;
+
   long long m_ = 0, n_ = 0, nnz_ = 0, r0_ = 0, c0_ = 0;
   int mloc_ = 0, nloc_ = 0;
   Mat A_ = nullptr;
