@@ -71,6 +71,7 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
                                   rows.val.data(), &A_),
         "MatCreateMPIAIJWithArrays");
   assembly_seconds_ = max_all(MPI_Wtime() - t0);
+  const double t1 = MPI_Wtime();
   PetscInt a = 0, b = 0;
   check(MatGetOwnershipRange(A_, &a, &b), "MatGetOwnershipRange");
   r0_ = a;
@@ -110,6 +111,7 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
   const PetscErrorCode code = VecScatterCreate(y_, from, touched_, nullptr, &exchange_);
   ISDestroy(&from);
   check(code, "VecScatterCreate");
+  block_seconds_ = max_all(MPI_Wtime() - t1);
 }
 
 void DistOperator::column_block(const LocalRows& rows, std::vector<int>* col_ptr,
@@ -134,66 +136,90 @@ void DistOperator::column_block(const LocalRows& rows, std::vector<int>* col_ptr
   MPI_Type_contiguous(static_cast<int>(sizeof(Entry)), MPI_BYTE, &entry_type);
   MPI_Type_commit(&entry_type);
 
+  // Entries for other processes go through the exchange; this process's own
+  // are read in place from its rows.
   std::vector<int> send_counts(static_cast<std::size_t>(size), 0), recv_counts(send_counts);
   const std::size_t nz = rows.col.size();
-  for (std::size_t k = 0; k < nz; ++k) ++send_counts[static_cast<std::size_t>(owner(rows.col[k]))];
+  for (std::size_t k = 0; k < nz; ++k) {
+    const int p = owner(rows.col[k]);
+    if (p != rank) ++send_counts[static_cast<std::size_t>(p)];
+  }
   std::vector<int> send_at(static_cast<std::size_t>(size) + 1, 0), recv_at(send_at);
   for (int p = 0; p < size; ++p) send_at[p + 1] = send_at[p] + send_counts[p];
   MPI_Alltoall(send_counts.data(), 1, MPI_INT, recv_counts.data(), 1, MPI_INT, comm);
   long long received = 0;
   for (int p = 0; p < size; ++p) received += recv_counts[p];
-  if (max_all(received) > kIndexLimit) {
+  const long long own = static_cast<long long>(nz) - send_at[size];
+  if (max_all(received + own) > kIndexLimit) {
     MPI_Type_free(&entry_type);
     throw std::invalid_argument("a column block is too large for 32-bit indices");
   }
   for (int p = 0; p < size; ++p) recv_at[p + 1] = recv_at[p] + recv_counts[p];
-  std::vector<Entry> sent(nz), got(static_cast<std::size_t>(received));
+  std::vector<Entry> got(static_cast<std::size_t>(received));
   {
+    std::vector<Entry> sent(static_cast<std::size_t>(send_at[size]));
     std::vector<int> next(send_at.begin(), send_at.end() - 1);
     for (int i = 0; i < mloc_; ++i)
       for (long long k = rows.ptr[i]; k < rows.ptr[i + 1]; ++k) {
         const int j = rows.col[static_cast<std::size_t>(k)];
-        sent[static_cast<std::size_t>(next[static_cast<std::size_t>(owner(j))]++)] =
+        const int p = owner(j);
+        if (p == rank) continue;
+        sent[static_cast<std::size_t>(next[static_cast<std::size_t>(p)]++)] =
             Entry{static_cast<int>(r0_ + i), j, rows.val[static_cast<std::size_t>(k)]};
       }
+    MPI_Alltoallv(sent.data(), send_counts.data(), send_at.data(), entry_type, got.data(),
+                  recv_counts.data(), recv_at.data(), entry_type, comm);
   }
-  MPI_Alltoallv(sent.data(), send_counts.data(), send_at.data(), entry_type, got.data(),
-                recv_counts.data(), recv_at.data(), entry_type, comm);
   MPI_Type_free(&entry_type);
-  sent = std::vector<Entry>();
 
-  // Local row numbers: own rows first; the others numbered as they come
-  // (rank order, rows ascending within a sender: increasing global order).
+  // The entries of the block in rank order (own rows in place of this
+  // process's turn), each as (local row, column - c0, value). Local row
+  // numbers: own rows first; the others numbered as they come (rank order,
+  // rows ascending within a sender: increasing global order).
   touched->resize(static_cast<std::size_t>(mloc_));
   for (int i = 0; i < mloc_; ++i) (*touched)[static_cast<std::size_t>(i)] = static_cast<PetscInt>(r0_ + i);
-  std::vector<int> local(got.size());
+  std::vector<int> ghost(got.size());
   for (int p = 0; p < size; ++p) {
     long long last = -1;
     for (int k = recv_at[p]; k < recv_at[p + 1]; ++k) {
-      const Entry& e = got[static_cast<std::size_t>(k)];
-      if (p == rank) {
-        local[static_cast<std::size_t>(k)] = static_cast<int>(e.row - r0_);
-        continue;
+      const int row = got[static_cast<std::size_t>(k)].row;
+      if (row != last) {
+        touched->push_back(row);
+        last = row;
       }
-      if (e.row != last) {
-        touched->push_back(e.row);
-        last = e.row;
-      }
-      local[static_cast<std::size_t>(k)] = static_cast<int>(touched->size()) - 1;
+      ghost[static_cast<std::size_t>(k)] = static_cast<int>(touched->size()) - 1;
     }
   }
-  // Compressed columns by a stable count of the received entries.
+  const int c0 = static_cast<int>(c0_), c1 = static_cast<int>(c0_) + nloc_;
+  auto visit = [&](auto&& take) {
+    for (int p = 0; p < size; ++p) {
+      if (p != rank) {
+        for (int k = recv_at[p]; k < recv_at[p + 1]; ++k) {
+          const Entry& e = got[static_cast<std::size_t>(k)];
+          take(ghost[static_cast<std::size_t>(k)], e.col - c0, e.val);
+        }
+        continue;
+      }
+      for (int i = 0; i < mloc_; ++i)
+        for (long long k = rows.ptr[i]; k < rows.ptr[i + 1]; ++k) {
+          const int j = rows.col[static_cast<std::size_t>(k)];
+          if (j >= c0 && j < c1) take(i, j - c0, rows.val[static_cast<std::size_t>(k)]);
+        }
+    }
+  };
+  // Compressed columns by a stable count.
   col_ptr->assign(static_cast<std::size_t>(nloc_) + 1, 0);
-  for (const Entry& e : got) ++(*col_ptr)[static_cast<std::size_t>(e.col - c0_) + 1];
+  visit([&](int, int j, double) { ++(*col_ptr)[static_cast<std::size_t>(j) + 1]; });
   for (int j = 0; j < nloc_; ++j) (*col_ptr)[static_cast<std::size_t>(j) + 1] += (*col_ptr)[static_cast<std::size_t>(j)];
-  lrow->resize(got.size());
-  cval->resize(got.size());
+  const std::size_t total = static_cast<std::size_t>((*col_ptr)[static_cast<std::size_t>(nloc_)]);
+  lrow->resize(total);
+  cval->resize(total);
   std::vector<int> next(col_ptr->begin(), col_ptr->end() - 1);
-  for (std::size_t k = 0; k < got.size(); ++k) {
-    const int at = next[static_cast<std::size_t>(got[k].col - c0_)]++;
-    (*lrow)[static_cast<std::size_t>(at)] = local[k];
-    (*cval)[static_cast<std::size_t>(at)] = got[k].val;
-  }
+  visit([&](int i, int j, double v) {
+    const int at = next[static_cast<std::size_t>(j)]++;
+    (*lrow)[static_cast<std::size_t>(at)] = i;
+    (*cval)[static_cast<std::size_t>(at)] = v;
+  });
 }
 
 DistOperator::~DistOperator() {

@@ -85,6 +85,9 @@ class DistOperator {
   // which any solver on it needs; the rest of the construction is the
   // automatic solve's own setup.
   double assembly_seconds() const { return assembly_seconds_; }
+  // Seconds (largest of all processes) of the rest: the column blocks, the
+  // exchange's plan, the norms.
+  double block_seconds() const { return block_seconds_; }
 
   // PETSc's matrix, for callers that run PETSc's own solvers on it.
   Mat petsc_matrix() const { return A_; }
@@ -105,6 +108,7 @@ class DistOperator {
   CompCol_Mat_double block_cols_;
   double frobenius_ = 0.0;
   double assembly_seconds_ = 0.0;
+  double block_seconds_ = 0.0;
 };
 
 // ||A||_F for the AB-GMRES template's least-squares test.

@@ -135,6 +135,7 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
             ", \"colours\": " + std::to_string(plan.colours) +
             number_field("setup_seconds", plan.setup_seconds) +
             number_field("assembly_seconds", A.assembly_seconds()) +
+            number_field("block_seconds", A.block_seconds()) +
             number_field("peak_memory_mib", peak_mib) + "}";
     std::printf("%s\n", line.c_str());
   } else {

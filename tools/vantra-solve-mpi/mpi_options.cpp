@@ -122,7 +122,8 @@ std::string usage_text() {
   s += "  --x FILE          write x as a Matrix Market array (from the first process)\n";
   s += "  --json            one JSON line (the fields of vantra-solve --json, plus\n";
   s += "                    processes, threads, omega, nin, restart, colours,\n";
-  s += "                    setup_seconds, assembly_seconds, peak_memory_mib of the\n";
+  s += "                    setup_seconds, assembly_seconds, block_seconds (the column\n";
+  s += "                    blocks and their exchange), peak_memory_mib of the\n";
   s += "                    largest process); seconds is the solve with its setup, less\n";
   s += "                    the assembly of PETSc's matrix (assembly_seconds)\n";
   s += "  --history         with --json: the solver's measure at every iteration\n";
