@@ -36,6 +36,12 @@ bool pilot_promising(double half, double measure, double tol) {
   return std::log(measure) + per_step * (kPilotSteps - kPilotCheck) < std::log(tol);
 }
 
+// BA stages look at the true measure within a cycle when the trigger holds,
+// and go on with the basis when it does not meet the test yet (the scaled
+// and NR-SOR measures lag the true one by a ratio that changes as the solve
+// goes; solvers/gmresba.h).
+constexpr bool kKeepCycle = true;
+
 // Appends what a stage reported: its history and its steps.
 void append_stage(SolveReport& into, SolveReport& stage) {
   into.history.insert(into.history.end(), stage.history.begin(), stage.history.end());
@@ -70,7 +76,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
       const NrsorMap B(A_.columns(), column_scale_, coloured_ ? &colouring_ : nullptr,
                        plan_.omega, plan_.nin, options_.threads);
       return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
-                                    &report);
+                                    &report, kKeepCycle);
     }
     case LsqMethod::ScaledAB: {
       const RowScaledMap B(A_.columns(), row_scale_);
@@ -88,7 +94,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::ScaledBA: break;
   }
   const ColumnScaledMap B(A_.columns(), column_scale_);
-  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report);
+  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
+                                kKeepCycle);
 }
 
 int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterations,
