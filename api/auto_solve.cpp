@@ -74,7 +74,17 @@ std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const O
     r.report.restart = plan.restart;
     r.report.maxit = plan.maxit;
     r.report.colours = plan.colours;
-    measure(rows, B + m * j, r.x.data(), &r.report);
+    // relres and nrel of x with the solver's threaded products (the same sums,
+    // in the same order, as measure's).
+    if (rows.m == 0 || rows.n == 0) {
+      measure(rows, B + m * j, r.x.data(), &r.report);
+    } else {
+      const lsq::LsqOperator& op = solver.op();
+      const MV_Vector_double residual = b - op * x;
+      const MV_Vector_double atr = op.trans_mult(residual);
+      const MV_Vector_double atb = op.trans_mult(b);
+      measure_from(rows.m, rows.n, b.data(), residual.data(), atb.data(), atr.data(), &r.report);
+    }
     // Results 2 and 3 of vantra_lsq: the steps taken and relres of x.
     r.command_iterations = iterations;
     r.command_residual = {r.report.relres};

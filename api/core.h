@@ -38,6 +38,11 @@ std::vector<Result> solve_auto(const Rows& A, const double* B, int k, const Opti
 // The report of an outcome: status, word, message; relres and nrel of x.
 void describe(Outcome o, Report* report);
 void measure(const Rows& A, const double* b, const double* x, Report* report);
+// The same from the products, when the caller has them (b and r = b - A x of
+// m entries, A^T b and A^T r of n, each entry summed in the order of the
+// rows): relres = ||r|| / ||b||, nrel = ||A^T r|| / ||A^T b||.
+void measure_from(int m, int n, const double* b, const double* r, const double* atb,
+                  const double* atr, Report* report);
 
 // An Error whose tail is fmt (a translated command message beginning with
 // "%s") formatted without the name.

@@ -51,14 +51,18 @@ Status status_of(Outcome o) {
   return Status::Limit;
 }
 
-// ||v|| rescaled against under- and overflow.
-double norm2(const std::vector<double>& v) {
+// ||v|| of n entries, rescaled against under- and overflow. (The largest
+// magnitude is kept as fmax keeps it: a NaN entry is passed over.)
+double norm2(const double* v, int n) {
   double scale = 0.0;
-  for (double a : v) scale = std::fmax(scale, std::fabs(a));
+  for (int k = 0; k < n; ++k) {
+    const double a = std::fabs(v[k]);
+    if (a > scale) scale = a;
+  }
   if (scale == 0.0 || !std::isfinite(scale)) return scale;
   double sum = 0.0;
-  for (double a : v) {
-    const double t = a / scale;
+  for (int k = 0; k < n; ++k) {
+    const double t = v[k] / scale;
     sum += t * t;
   }
   return scale * std::sqrt(sum);
@@ -88,10 +92,16 @@ void measure(const Rows& A, const double* b, const double* x, Report* report) {
     for (int p = A.ptr[i]; p < A.ptr[i + 1]; ++p) s += A.val[p] * x[A.col[p]];
     r[i] = b[i] - s;
   }
-  const double nb = norm2(bv);
-  const double natb = norm2(transposed_product(A, bv));
-  report->relres = norm2(r) / (nb == 0.0 ? 1.0 : nb);
-  report->nrel = norm2(transposed_product(A, r)) / (natb == 0.0 ? 1.0 : natb);
+  measure_from(A.m, A.n, b, r.data(), transposed_product(A, bv).data(),
+               transposed_product(A, r).data(), report);
+}
+
+void measure_from(int m, int n, const double* b, const double* r, const double* atb,
+                  const double* atr, Report* report) {
+  const double nb = norm2(b, m);
+  const double natb = norm2(atb, n);
+  report->relres = norm2(r, m) / (nb == 0.0 ? 1.0 : nb);
+  report->nrel = norm2(atr, n) / (natb == 0.0 ? 1.0 : natb);
 }
 
 void fail(int code, const char* fmt, ...) {

@@ -117,7 +117,7 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
       const BlockNrsorMap B(A_, column_scale_, coloured_ ? &colouring_ : nullptr, plan_.omega,
                             plan_.nin, options_.threads);
       return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
-                                    &report);
+                                    &report, lsq::kKeepCycle);
     }
     case LsqMethod::ScaledAB: {
       const RowScaledMap B(A_, row_scale_);
@@ -132,7 +132,8 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
     case LsqMethod::ScaledBA: break;
   }
   const ColumnScaledMap B(A_, column_scale_);
-  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report);
+  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
+                                lsq::kKeepCycle);
 }
 
 int DistLsqSolver::solve(const Segment& b, Segment& x, int& iterations, SolveReport& report,

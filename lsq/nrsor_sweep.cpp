@@ -18,7 +18,10 @@ constexpr long long kEntriesPerThread = 65536;
 template <class Get>
 double reciprocal_norm(int p0, int p1, Get value) {
   double scale = 0.0;
-  for (int p = p0; p < p1; ++p) scale = std::fmax(scale, std::fabs(value(p)));
+  for (int p = p0; p < p1; ++p) {
+    const double a = std::fabs(value(p));
+    if (a > scale) scale = a;  // as fmax: a NaN is passed over
+  }
   if (scale == 0.0) return 0.0;
   double sum = 0.0;
   for (int p = p0; p < p1; ++p) {
@@ -42,10 +45,20 @@ inline void update_column(const int* ptr, const int* row, const double* val, int
 }  // namespace
 
 std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
-  std::vector<double> s(static_cast<std::size_t>(C.dim(1)), 0.0);
-  for (int j = 0; j < C.dim(1); ++j)
+  const int n = C.dim(1);
+  std::vector<double> s(static_cast<std::size_t>(n), 0.0);
+  auto one = [&C, &s](int j) {
     s[static_cast<std::size_t>(j)] =
         reciprocal_norm(C.col_ptr(j), C.col_ptr(j + 1), [&C](int p) { return C.val(p); });
+  };
+  // Each column on its own: any split among threads gives the same values.
+  const int t = threads_for(C.NumNonzeros(), vantra::kEntriesPerThread);
+  if (t > 1) {
+#pragma omp parallel for num_threads(t) schedule(static)
+    for (int j = 0; j < n; ++j) one(j);
+  } else {
+    for (int j = 0; j < n; ++j) one(j);
+  }
   return s;
 }
 

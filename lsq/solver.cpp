@@ -21,7 +21,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
       const NrsorMap B(A_.columns(), column_scale_, coloured_ ? &colouring_ : nullptr,
                        plan_.omega, plan_.nin, options_.threads);
       return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
-                                    &report);
+                                    &report, kKeepCycle);
     }
     case LsqMethod::ScaledAB: {
       const RowScaledMap B(A_.columns(), row_scale_);
@@ -39,7 +39,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::ScaledBA: break;
   }
   const ColumnScaledMap B(A_.columns(), column_scale_);
-  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report);
+  return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
+                                kKeepCycle);
 }
 
 int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterations,

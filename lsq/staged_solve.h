@@ -20,6 +20,12 @@
 namespace vantra {
 namespace lsq {
 
+// BA stages look at the true measure within a cycle when the trigger holds,
+// and go on with the basis when it does not meet the test yet (the scaled
+// and NR-SOR measures lag the true one by a ratio that changes as the solve
+// goes; solvers/gmresba.h).
+constexpr bool kKeepCycle = true;
+
 // Steps of the column-scaled pilot: it looks at its measure after
 // kPilotCheck steps and takes at most kPilotSteps.
 constexpr int kPilotCheck = 12;

@@ -71,6 +71,9 @@ class LsqSolver {
   // the method may then become scaled-ba; until then omega, nin and colours
   // are 0 and the restart is that of the pilot's map.
   const LsqPlan& plan() const { return plan_; }
+  // A in the forms of the solver (threaded products, each entry summed in
+  // stored order).
+  const LsqOperator& op() const { return A_; }
 
   // Solves for b from x (x0 on entry). Returns 0 when converged, 1 otherwise;
   // iterations receives the steps taken (the templates' count for a single

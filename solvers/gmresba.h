@@ -64,13 +64,20 @@ namespace gmres_detail {
 constexpr double kTriggerFloor = 64.0 * 2.220446049250313e-16;
 
 // The BA-GMRES loop over a map applyB (z -> B z).
-//   in:  A, b, applyB, restart, iterations (limit), tol
+//   in:  A, b, applyB, restart, iterations (limit), tol, keep_cycle
 //   out: x, iterations, tol, time, report (when not null)
 //   work: H ((restart + 1) x restart, supplied by the caller)
+// keep_cycle (preconditioned maps only): when the trigger holds, the true
+// measure of x + V y is looked at without ending the cycle; if it does not
+// meet the test, the trigger is lowered as after a restart but the cycle goes
+// on with its basis (a restart would lose it). Each cycle then starts with
+// the trigger where the ratio nrel / rho at its x would meet the test, raised
+// when the true measure is ahead. Off, the trigger starts at tol and always
+// ends the cycle (the commands' behaviour).
 template <class Matrix, class Vector, class Map, class HMatrix, class Real>
 int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
              int restart, int& iterations, Real& tol, Real& time, long long t0,
-             SolveReport* report) {
+             SolveReport* report, bool keep_cycle = false) {
   const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const int n = x.size();
@@ -137,6 +144,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   };
   if (rho < trigger && !lower_trigger()) return finish(stuck, rho, 0);
 
+
   // Work storage of the call. The basis grows only as far as the steps go, so
   // a long restart length costs memory only for the vectors actually used.
   const int kcap = cycle_capacity(restart, limit);
@@ -147,11 +155,37 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   BasisCharge basis_charge;
   v.reserve(basis_reserve(kcap, n));
 
+  // The in-cycle look of keep_cycle at x + V y (steps so far, estimate
+  // rho_c): true when the cycle is to go on with a lowered trigger; false
+  // when it is to end here (the test holds, or the trigger would reach
+  // rounding level), the usual way.
+  const bool look_in_cycle = keep_cycle && !plain;
+  auto goes_on = [&](int steps, Real rho_c, Vector& z_c) {
+    Update(z_c, steps - 1, H, s, v.data());
+    const Vector x_c = x + z_c;
+    const Real nrel_c = normal_measure(A, b - A * x_c, natb);
+    if (nrel_c < best_nrel) {
+      assign(best, x_c);
+      best_nrel = nrel_c;
+      best_rho = rho_c;
+    }
+    if (meets(nrel_c, target)) return false;
+    Real t = rho_c > 0.0 ? 0.5 * target * (rho_c / nrel_c) : 0.0;
+    if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
+    trigger = t;
+    return trigger > kTriggerFloor;
+  };
+
   long long j = 1;
   while (j <= limit) {
     // B r = 0 exactly while nrel >= tol: x solves the preconditioned problem
     // and no basis vector can be formed.
     if (beta == 0.0) return finish(stuck, rho, j);
+    // With in-cycle looks a premature trigger costs one look, so the trigger
+    // is put where the ratio of the measures at this x would meet the test
+    // (rho / nrel > 1: the true measure is ahead of the estimate).
+    if (look_in_cycle && nrel > 0.0 && target * (rho / nrel) > trigger)
+      trigger = target * (rho / nrel);
 
     // v_0 = r / beta; s = beta e_1.
     grow_rotations(s, cs, sn, 2, kcap);
@@ -204,7 +238,8 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       rho = std::fabs(s[i + 1]) / nb;
       halted = record(rho);
       ++steps;
-      if (rho < trigger) {
+      if (rho < trigger && !(look_in_cycle && !halted && steps < restart && j < limit &&
+                             goes_on(steps, rho, z))) {
         triggered = true;
         break;
       }

@@ -47,19 +47,40 @@ Outcome outcome_of(const host::sim::CallResult& r) {
   return o;
 }
 
+// A and b placed in the host once, when the solve is prepared: a host hands
+// its variables to a command without copying them, so the timed call holds
+// the command's own work only. A repeated call places them again.
+struct Placed {
+  host::sim::Variable A, b;
+  bool fresh = false;
+  void place() {
+    if (!fresh) {
+      host::sim::reset();
+      host::sim::set_inputs({A, b});
+    }
+    fresh = false;
+  }
+};
+std::shared_ptr<Placed> placed(const Problem& p) {
+  auto s = std::make_shared<Placed>();
+  s->A = host_matrix(p);
+  s->b = host::sim::dense(p.m, 1, p.b);
+  s->place();
+  s->fresh = true;
+  return s;
+}
+
 // Gateway row `row` with `defaults` empty arguments between b and the limit,
 // then the limit and the tolerance.
 template <int Row, int Defaults>
 Solver::Solve prepare_row(const Problem& p) {
-  auto A = std::make_shared<host::sim::Variable>(host_matrix(p));
-  auto b = std::make_shared<host::sim::Variable>(host::sim::dense(p.m, 1, p.b));
-  return [A, b](double tol, long long cap) {
-    std::vector<host::sim::Variable> in{*A, *b};
-    for (int k = 0; k < Defaults; ++k) in.push_back(host::sim::empty_matrix());
-    in.push_back(host::sim::scalar(static_cast<double>(cap)));
-    in.push_back(host::sim::scalar(tol));
-    host::sim::reset();
-    host::sim::set_inputs(in);
+  auto in = placed(p);
+  return [in](double tol, long long cap) {
+    in->place();
+    int pos = 3;
+    for (int k = 0; k < Defaults; ++k) host::sim::set_input(pos++, host::sim::empty_matrix());
+    host::sim::set_input(pos++, host::sim::scalar(static_cast<double>(cap)));
+    host::sim::set_input(pos++, host::sim::scalar(tol));
     const host::sim::CallResult r = host::sim::call(Row, 3);
     return outcome_of(r);
   };
@@ -67,13 +88,11 @@ Solver::Solve prepare_row(const Problem& p) {
 
 // vantra_lsq: the limit and the tolerance as fields of its option structure.
 Solver::Solve prepare_auto(const Problem& p) {
-  auto A = std::make_shared<host::sim::Variable>(host_matrix(p));
-  auto b = std::make_shared<host::sim::Variable>(host::sim::dense(p.m, 1, p.b));
-  return [A, b](double tol, long long cap) {
-    const host::sim::Variable opts = host::sim::struct_value(
-        {{"maxit", host::sim::scalar(static_cast<double>(cap))}, {"tol", host::sim::scalar(tol)}});
-    host::sim::reset();
-    host::sim::set_inputs({*A, *b, opts});
+  auto in = placed(p);
+  return [in](double tol, long long cap) {
+    in->place();
+    host::sim::set_input(3, host::sim::struct_value({{"maxit", host::sim::scalar(static_cast<double>(cap))},
+                                                     {"tol", host::sim::scalar(tol)}}));
     const host::sim::CallResult r = host::sim::call(8, 3);
     return outcome_of(r);
   };

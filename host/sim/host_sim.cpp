@@ -166,6 +166,8 @@ void set_inputs(const std::vector<Variable>& inputs) {
   for (std::size_t k = 0; k < inputs.size(); ++k) s.vars[static_cast<int>(k) + 1] = inputs[k];
 }
 
+void set_input(int pos, const Variable& input) { state().vars[pos] = input; }
+
 const Variable* variable(int pos) {
   State& s = state();
   auto it = s.vars.find(pos);

@@ -69,6 +69,8 @@ enum class FailPoint {
 void reset();
 // Places the inputs at positions 1..inputs.size().
 void set_inputs(const std::vector<Variable>& inputs);
+// Places (or replaces) one input at position pos >= 1.
+void set_input(int pos, const Variable& input);
 // Variable at a position (inputs and created results), nullptr if absent.
 const Variable* variable(int pos);
 void set_fail_point(FailPoint p);
