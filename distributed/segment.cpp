@@ -21,6 +21,12 @@ double local_squares(const Segment& x) {
 }  // namespace
 
 MPI_Comm solve_comm() { return comm_slot(); }
+
+bool solve_alone() {
+  int size = 1;
+  MPI_Comm_size(solve_comm(), &size);
+  return size == 1;
+}
 CommScope::CommScope(MPI_Comm comm) : previous_(comm_slot()) { comm_slot() = comm; }
 CommScope::~CommScope() { comm_slot() = previous_; }
 

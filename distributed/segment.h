@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "mv/mv.h"
+#include "solvers/gmres_common.h"
 
 namespace vantra {
 namespace dist {
@@ -92,8 +93,15 @@ void Update(Segment& x, int k, const Matrix& h, const Segment& s, const Segment 
   subtract_combination(x, v, k + 1, y.data());
 }
 
+// True when the solve's communicator holds this process alone.
+bool solve_alone();
+
 template <class HMatrix>
 double orthogonalise(Segment& w, const std::vector<Segment>& v, HMatrix& H, int i) {
+  // Alone, reductions cost nothing: the single-process modified Gram-Schmidt
+  // (one pass over w per basis vector, the same sums as the single-process
+  // solve), whose dot products are then those of this block.
+  if (solve_alone()) return gmres_detail::orthogonalise<Segment, HMatrix>(w, v, H, i);
   const std::size_t k = static_cast<std::size_t>(i) + 1;
   std::vector<double> h(k), g(k, 0.0);
   const double before = gram_schmidt_pass(w, v, i, h.data());

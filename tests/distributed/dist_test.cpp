@@ -122,7 +122,9 @@ TEST(DistOperator, ProductsEqualTheSingleProcessOnes) {
 
 TEST(DistGramSchmidt, KeepsANearlyDependentBasisOrthogonal) {
   // v_k = v_{k-1} + 1e-9 noise: one pass of classical Gram-Schmidt would
-  // lose orthogonality; the second pass must restore it.
+  // lose orthogonality; the second pass must restore it. (One process runs
+  // the single-process modified Gram-Schmidt instead, tested with it.)
+  if (size_of() < 2) GTEST_SKIP() << "one process uses modified Gram-Schmidt";
   const long long n = 5000;
   const int k = 25;
   const long long first = block_start(n, rank_of(), size_of());
