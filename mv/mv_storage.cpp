@@ -100,9 +100,14 @@ void* take(std::int64_t count, std::size_t elem_size, bool zero) {
       if (zero) clear(p, bytes);
       return p;
     }
+    // On one thread a new block comes from the heap: the kernel's clearing
+    // of fresh huge pages, on the faulting thread alone, costs more than the
+    // faults it saves (a quarter of a one-thread 3-D gradient solve).
+    if (vantra::thread_count() <= 1) return allocate(count, elem_size, zero);
     // A new large block in whole huge pages where the system grants them on
     // request: one page fault per 2 MiB instead of 512, and fewer TLB misses
-    // in the scattered accesses of the sparse kernels.
+    // in the scattered accesses of the sparse kernels; it is cleared on the
+    // kernels' threads.
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     p = std::aligned_alloc(kHugePage, rounded);
     if (p == nullptr) throw std::bad_alloc();
