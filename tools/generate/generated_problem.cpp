@@ -51,25 +51,50 @@ std::vector<std::string> split(const std::string& text) {
   }
 }
 
-// Row of a gradient: the pair of grid points along one axis that it joins.
+// Rows of a gradient, ordered by grid point (lexicographic: x fastest), and
+// for each point its pairs along x, y, z that stay in the grid. A block of
+// rows then holds the pairs of a slab of points, the columns a process owns
+// in the same split, so distributed products and sweeps exchange only the
+// slab's faces.
+//
+// Pairs along axis d among the points q < p: the complete runs of N^(d+1)
+// points hold (N - 1) N^d each, the last partial run at most that many.
+long long pairs_before(long long N, int d, long long p) {
+  long long stride = 1;
+  for (int t = 0; t < d; ++t) stride *= N;
+  const long long run = stride * N, per_run = (N - 1) * stride;
+  return (p / run) * per_run + std::min(p % run, per_run);
+}
+
+long long rows_before(long long N, int dims, long long p) {
+  long long r = 0;
+  for (int d = 0; d < dims; ++d) r += pairs_before(N, d, p);
+  return r;
+}
+
 void gradient_row(const Spec& s, long long r, std::vector<std::pair<int, double>>* row) {
   const long long N = s.side;
   const int dims = s.kind == Kind::Grad3d ? 3 : 2;
-  const long long pairs = (N - 1) * (dims == 3 ? N * N : N);  // rows per axis
-  const int axis = static_cast<int>(r / pairs);
-  long long p = r % pairs;
-  // Along `axis` the coordinate runs over N - 1 starts, the others over N.
-  long long coord[3] = {0, 0, 0};
-  for (int d = 0; d < dims; ++d) {
-    const long long extent = d == axis ? N - 1 : N;
-    coord[d] = p % extent;
-    p /= extent;
+  // The point p of row r: the last one with rows_before(p) <= r.
+  long long lo = 0, hi = s.n - 1;
+  while (lo < hi) {
+    const long long mid = lo + (hi - lo + 1) / 2;
+    if (rows_before(N, dims, mid) <= r)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
-  long long stride = 1;
-  for (int d = 0; d < axis; ++d) stride *= N;
-  const long long c = coord[0] + N * (coord[1] + N * coord[2]);
-  row->emplace_back(static_cast<int>(c), -1.0);
-  row->emplace_back(static_cast<int>(c + stride), 1.0);
+  const long long p = lo;
+  // Its pairs in axis order; row r is pair number r - rows_before(p).
+  long long k = r - rows_before(N, dims, p), stride = 1, rest = p;
+  for (int d = 0; d < dims; ++d, stride *= N, rest /= N) {
+    if (rest % N == N - 1) continue;  // no neighbour along d
+    if (k-- == 0) {
+      row->emplace_back(static_cast<int>(p), -1.0);
+      row->emplace_back(static_cast<int>(p + stride), 1.0);
+      return;
+    }
+  }
 }
 
 void random_row(const Spec& s, long long i, std::vector<std::pair<int, double>>* row) {

@@ -4,7 +4,8 @@
 //
 //   grad3d:N            forward-difference gradient of an N x N x N grid:
 //                       3 N^2 (N - 1) x N^3, entries -1 and +1 (the constants
-//                       span its null space)
+//                       span its null space); rows by grid point, each
+//                       point's pairs along x, y, z in turn
 //   grad2d:N            the same on an N x N grid: 2 N (N - 1) x N^2
 //   random:M:N[:P]      M x N, row i holds P entries (default 3) at random
 //                       columns, values uniform in [-1, 1], and row i < N
