@@ -1,5 +1,6 @@
 #include "distributed/dist_maps.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "lsq/maps.h"
@@ -33,23 +34,27 @@ BlockNrsorMap::BlockNrsorMap(const DistOperator& A, const std::vector<double>& i
   MPI_Comm_size(solve_comm(), &size);
   alone_ = size == 1;
   r_.resize(static_cast<std::size_t>(A.touched_rows()));
-  if (!alone_) r0_.resize(r_.size());
+  if (!alone_) r0_.resize(static_cast<std::size_t>(A.ghost_rows()));
 }
 
 Segment BlockNrsorMap::operator()(const Segment& u) const {
+  // r_ = u - A z at the touched rows: this process's own rows, kept here
+  // between sweeps, then its ghost rows, read from their owners.
   Segment z(A_.local_columns(), 0.0);
-  Segment r;  // the residual u - A z in the row layout (several processes only)
-  if (!alone_) r = u;
-  A_.gather(u, r_.data());
+  const int own = A_.local_rows(), ghosts = A_.ghost_rows();
+  double* r = r_.data();
+  for (int i = 0; i < own; ++i) r[i] = u[i];
+  if (!alone_) A_.gather_ghosts(r, r + own);
   for (int sweep = 0; sweep < nin_; ++sweep) {
-    if (!alone_ && sweep > 0) A_.gather(r, r_.data());
-    if (!alone_) r0_ = r_;
-    lsq::nrsor_sweep(A_.block_columns(), s_, omega_, colouring_, threads_, r_.data(), z.data());
-    // The residual of the next sweep holds the changes of every process; the
-    // last sweep's is not needed.
+    if (!alone_) std::copy(r + own, r + own + ghosts, r0_.begin());
+    lsq::nrsor_sweep(A_.block_columns(), s_, omega_, colouring_, threads_, r, z.data());
+    // The next sweep's residual holds the changes of every process: this
+    // one's ghost changes go to their owners, whose rows then come back.
+    // The last sweep's residual is not needed.
     if (!alone_ && sweep + 1 < nin_) {
-      for (std::size_t k = 0; k < r_.size(); ++k) r_[k] -= r0_[k];
-      A_.scatter_add(r_.data(), r);
+      for (int k = 0; k < ghosts; ++k) r[own + k] -= r0_[static_cast<std::size_t>(k)];
+      A_.add_ghosts(r + own, r);
+      A_.gather_ghosts(r, r + own);
     }
   }
   return z;

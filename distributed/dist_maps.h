@@ -4,10 +4,11 @@
 //   rows       B u = A^T D_r^-2 u    (its row norms)
 //   NR-SOR     B u = z after nin sweeps on min ||u - A z|| from z = 0, block
 //              Jacobi across the processes: each sweeps its own columns in
-//              SOR order against its copy of the residual at the rows they
-//              touch; between sweeps the changes of all processes are added
-//              into the residual and the touched rows read again (one
-//              exchange each way per sweep). On one process this is the
+//              SOR order against the residual at the rows they touch, its own
+//              rows (kept in place) and ghost rows of other processes (a
+//              copy); between sweeps the ghost changes are added at their
+//              owners and the ghost rows read again (one exchange each way
+//              per sweep, of the ghost rows only). On one process this is the
 //              single-process sweep, in the same order of operations.
 #ifndef VANTRA_DISTRIBUTED_DIST_MAPS_H
 #define VANTRA_DISTRIBUTED_DIST_MAPS_H
@@ -60,7 +61,8 @@ class BlockNrsorMap {
   int nin_;
   int threads_;
   bool alone_;                         // one process: no exchange at all
-  mutable std::vector<double> r_, r0_;  // the touched rows' residual, before and after a sweep
+  mutable std::vector<double> r_;   // the residual at the touched rows (own, then ghost)
+  mutable std::vector<double> r0_;  // its ghost part before a sweep
 };
 
 }  // namespace dist

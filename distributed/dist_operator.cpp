@@ -105,10 +105,11 @@ DistOperator::DistOperator(const LocalRows& rows) : m_(rows.m), n_(rows.n) {
                                    col_ptr.data(), 0);
 
   IS from = nullptr;
-  check(ISCreateGeneral(PETSC_COMM_SELF, nt, touched.data(), PETSC_COPY_VALUES, &from),
+  const int ghosts = nt - mloc_;
+  check(ISCreateGeneral(PETSC_COMM_SELF, ghosts, touched.data() + mloc_, PETSC_COPY_VALUES, &from),
         "ISCreateGeneral");
-  check(VecCreateSeq(PETSC_COMM_SELF, nt, &touched_), "VecCreateSeq");
-  const PetscErrorCode code = VecScatterCreate(y_, from, touched_, nullptr, &exchange_);
+  check(VecCreateSeq(PETSC_COMM_SELF, ghosts, &ghosts_), "VecCreateSeq");
+  const PetscErrorCode code = VecScatterCreate(y_, from, ghosts_, nullptr, &exchange_);
   ISDestroy(&from);
   check(code, "VecScatterCreate");
   block_seconds_ = max_all(MPI_Wtime() - t1);
@@ -224,7 +225,7 @@ void DistOperator::column_block(const LocalRows& rows, std::vector<int>* col_ptr
 
 DistOperator::~DistOperator() {
   VecScatterDestroy(&exchange_);
-  VecDestroy(&touched_);
+  VecDestroy(&ghosts_);
   VecDestroy(&x_);
   VecDestroy(&y_);
   MatDestroy(&A_);
@@ -244,18 +245,18 @@ Segment DistOperator::trans_mult(const Segment& r) const {
   return w;
 }
 
-void DistOperator::gather(const Segment& r, double* touched) const {
-  const Placed in(y_, r.data());
-  const Placed out(touched_, touched);
-  check(VecScatterBegin(exchange_, y_, touched_, INSERT_VALUES, SCATTER_FORWARD), "VecScatterBegin");
-  check(VecScatterEnd(exchange_, y_, touched_, INSERT_VALUES, SCATTER_FORWARD), "VecScatterEnd");
+void DistOperator::gather_ghosts(const double* own, double* ghosts) const {
+  const Placed in(y_, own);
+  const Placed out(ghosts_, ghosts);
+  check(VecScatterBegin(exchange_, y_, ghosts_, INSERT_VALUES, SCATTER_FORWARD), "VecScatterBegin");
+  check(VecScatterEnd(exchange_, y_, ghosts_, INSERT_VALUES, SCATTER_FORWARD), "VecScatterEnd");
 }
 
-void DistOperator::scatter_add(const double* delta, Segment& r) const {
-  const Placed in(touched_, delta);
-  const Placed out(y_, r.data());
-  check(VecScatterBegin(exchange_, touched_, y_, ADD_VALUES, SCATTER_REVERSE), "VecScatterBegin");
-  check(VecScatterEnd(exchange_, touched_, y_, ADD_VALUES, SCATTER_REVERSE), "VecScatterEnd");
+void DistOperator::add_ghosts(const double* delta, double* own) const {
+  const Placed in(ghosts_, delta);
+  const Placed out(y_, own);
+  check(VecScatterBegin(exchange_, ghosts_, y_, ADD_VALUES, SCATTER_REVERSE), "VecScatterBegin");
+  check(VecScatterEnd(exchange_, ghosts_, y_, ADD_VALUES, SCATTER_REVERSE), "VecScatterEnd");
 }
 
 }  // namespace dist

@@ -7,8 +7,8 @@
 //   - its columns: the entries of its column block in all rows, held against
 //     the rows they touch ("touched" rows, renumbered in increasing order),
 //     in compressed columns and rows,
-// and an exchange of a row-layout vector's touched entries (gather) and of
-// changes to them (scatter-add).
+// and the exchange of the ghost rows: the touched rows of other processes,
+// read from their owners (gather) and changes to them added back there.
 #ifndef VANTRA_DISTRIBUTED_DIST_OPERATOR_H
 #define VANTRA_DISTRIBUTED_DIST_OPERATOR_H
 
@@ -73,10 +73,15 @@ class DistOperator {
   CompRow_Mat_double block_rows() const { return CompRow_Mat_double(block_cols_); }
   int touched_rows() const { return block_cols_.dim(0); }
 
-  // touched = the entries of r (row layout) at the touched rows.
-  void gather(const Segment& r, double* touched) const;
-  // r += delta at the touched rows, summed over all processes.
-  void scatter_add(const double* delta, Segment& r) const;
+  // The touched rows are this process's own rows (local numbers 0 ..
+  // local_rows() - 1) and then its ghost rows. Collective:
+  //   ghosts = the owners' entries of the row-layout vector own (each
+  //            process passes its own rows' entries);
+  //   own   += the deltas all processes add to this process's rows through
+  //            their ghosts (each passes the changes of its ghost rows).
+  int ghost_rows() const { return touched_rows() - mloc_; }
+  void gather_ghosts(const double* own, double* ghosts) const;
+  void add_ghosts(const double* delta, double* own) const;
 
   // ||A||_F over all processes' entries.
   double frobenius() const { return frobenius_; }
@@ -102,8 +107,8 @@ class DistOperator {
   int mloc_ = 0, nloc_ = 0;
   Mat A_ = nullptr;
   Vec x_ = nullptr, y_ = nullptr;  // layouts of x and r, their arrays placed per call
-  Vec touched_ = nullptr;          // the touched rows, on this process
-  VecScatter exchange_ = nullptr;  // row layout -> touched rows
+  Vec ghosts_ = nullptr;           // the ghost rows, on this process
+  VecScatter exchange_ = nullptr;  // row layout -> ghost rows
   CompRow_Mat_double own_rows_;
   CompCol_Mat_double block_cols_;
   double frobenius_ = 0.0;
