@@ -1,7 +1,11 @@
 // The automatic method of the shared solve: the plan of lsq/ made once from A
 // and the first nonzero column of B, then every column solved with it.
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
+
+#include "common/vantra_threads.h"
 
 #include "api/core.h"
 #include "common/memory_budget.h"
@@ -10,6 +14,12 @@
 namespace vantra {
 namespace core {
 namespace {
+
+// Fewer stored entries: the solve runs on the calling thread (unless a
+// thread count was chosen). Measured here: a 174 000-entry problem took 3 ms
+// on one thread and 7 to 150 ms on fifteen in a fresh process, a 95 000-entry
+// one 0.75 s against 0.85 to 0.93 s.
+constexpr std::int64_t kSerialEntries = 262144;
 
 // The column the trial sweeps run on: the first nonzero one.
 int tuning_column(const Rows& A, const double* B, int k) {
@@ -39,6 +49,11 @@ std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const O
     const std::uint64_t left = scope->limit() > scope->used() ? scope->limit() - scope->used() : 0;
     options.memory_limit = static_cast<double>(left) / 2.0;
   }
+  // A small problem is solved on the calling thread unless a count was
+  // chosen: its kernels are too short to pay for waking the threads.
+  std::unique_ptr<ThreadCountScope> serial;
+  if (rows.nnz < kSerialEntries && !thread_count_chosen())
+    serial.reset(new ThreadCountScope(1));
   const MV_Vector_double b_trial(B + m * tuning_column(rows, B, k), rows.m);
   const lsq::LsqSolver solver(A, b_trial, options);
   const lsq::LsqPlan& plan = solver.plan();

@@ -17,6 +17,8 @@ namespace {
 
 // The count set by set_thread_count; 0: none.
 std::atomic<int> g_count{0};
+// The count of a ThreadCountScope on this thread; 0: none.
+thread_local int t_scope = 0;
 
 int clamp_count(long n) { return n > kMaxThreads ? kMaxThreads : static_cast<int>(n); }
 
@@ -109,9 +111,16 @@ void set_thread_count(int n) {
 
 int set_count() { return g_count.load(std::memory_order_relaxed); }
 
+bool thread_count_chosen() { return set_count() > 0 || environment_count() > 0; }
+
 int thread_count() {
+  if (t_scope > 0) return t_scope;
   const int n = g_count.load(std::memory_order_relaxed);
   return n > 0 ? n : free_count();
 }
+
+ThreadCountScope::ThreadCountScope(int n) : previous_(t_scope) { t_scope = n >= 1 ? clamp_count(n) : 0; }
+
+ThreadCountScope::~ThreadCountScope() { t_scope = previous_; }
 
 }  // namespace vantra

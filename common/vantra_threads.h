@@ -32,6 +32,25 @@ int thread_count();
 // The count set by set_thread_count, 0 when none is.
 int set_count();
 
+// True when the count is chosen (set_thread_count or VANTRA_THREADS), false
+// when it is the processors left free.
+bool thread_count_chosen();
+
+// For its lifetime, thread_count() on the calling thread is n (n >= 1; the
+// threads of the kernels never ask). A solve too small to pay for threads
+// runs under ThreadCountScope(1): even waking a waiting team costs more than
+// its kernels.
+class ThreadCountScope {
+ public:
+  explicit ThreadCountScope(int n);
+  ~ThreadCountScope();
+  ThreadCountScope(const ThreadCountScope&) = delete;
+  ThreadCountScope& operator=(const ThreadCountScope&) = delete;
+
+ private:
+  int previous_;
+};
+
 // The default without a set count: the environment variable VANTRA_THREADS
 // when it holds a whole number >= 1 (at most kMaxThreads), else the
 // processors the process may run on (its affinity mask), at least 1. (Without

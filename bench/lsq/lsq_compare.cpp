@@ -7,7 +7,11 @@
 // own) stopped after --cap seconds ("capped"); iteration limits keep the
 // GMRES bases within memory ("limit" when they end a run short of t).
 //
-// usage: lsq_compare [--cap SECONDS] [--json FILE] [--md FILE]
+// With --warm 1 each child first runs the same solve once untimed (then
+// prepares it afresh), so the timed run finds the process warm: its threads
+// started, its memory mapped, as in a session that solves more than once.
+//
+// usage: lsq_compare [--cap SECONDS] [--json FILE] [--md FILE] [--warm 0|1]
 //                    [--tier large|corpus|all] [--only PROBLEM] [--solver NAME]
 //                    [--peers NAME]
 // --only keeps the problems whose names contain the text; --solver a
@@ -60,7 +64,7 @@ long current_rss_kib() {
 }
 
 // One solve in a child process.
-Run run_child(const Solver& s, const Problem& p, double target, unsigned cap_seconds) {
+Run run_child(const Solver& s, const Problem& p, double target, unsigned cap_seconds, bool warm) {
   Run out;
   int fd[2];
   if (pipe(fd) != 0) {
@@ -71,6 +75,11 @@ Run run_child(const Solver& s, const Problem& p, double target, unsigned cap_sec
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
+    if (warm) {
+      alarm(cap_seconds);
+      s.prepare(p)(target, s.iteration_cap(p));
+      alarm(0);
+    }
     const Solver::Solve solve = s.prepare(p);
     const long rss0 = current_rss_kib();
     alarm(cap_seconds);
@@ -182,6 +191,7 @@ bool selected(const std::string& list, const std::string& name, const std::vecto
 
 int main(int argc, char** argv) {
   unsigned cap = 10;
+  bool warm = false;
   std::string json_path = "lsq_compare.json", md_path = "lsq_compare.md", tier = "all", only,
               solver_filter, peer_filter;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -193,6 +203,7 @@ int main(int argc, char** argv) {
     else if (a == "--only") only = v;
     else if (a == "--solver") solver_filter = v;
     else if (a == "--peers") peer_filter = v;
+    else if (a == "--warm") warm = v == "1";
     else {
       std::fprintf(stderr, "unknown option %s\n", a.c_str());
       return 2;
@@ -252,7 +263,7 @@ int main(int argc, char** argv) {
       if (!filter.empty() && !selected(filter, s.name, solvers)) continue;
       Row r{s.name, s.peer, s.peer ? 1 : library_threads(), {}};
       if (s.name == "spqr") r.threads = 0;  // its libraries' own
-      r.at[0] = run_child(s, p, targets[0], cap);
+      r.at[0] = run_child(s, p, targets[0], cap, warm);
       if (s.name == "spqr") {
         // a direct solve: one run serves both targets
         r.at[1] = r.at[0];
@@ -260,7 +271,7 @@ int main(int argc, char** argv) {
                          : r.at[0].status == "reached" ? "not_reached"
                                                        : r.at[0].status;
       } else if (r.at[0].status == "reached" && r.at[0].seconds < cap / 2.0) {
-        r.at[1] = run_child(s, p, targets[1], cap);
+        r.at[1] = run_child(s, p, targets[1], cap, warm);
       } else {
         r.at[1].status = "skipped";
       }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "common/vantra_threads.h"
@@ -141,6 +142,24 @@ TEST(ThreadCount, SetAndRestore) {
   EXPECT_EQ(vantra::set_count(), 0);
   EXPECT_GE(vantra::thread_count(), 1);
   EXPECT_LE(vantra::thread_count(), vantra::default_thread_count());
+}
+
+TEST(ThreadCount, ScopeHoldsOnItsThreadAndRestores) {
+  vantra::set_thread_count(5);
+  {
+    const vantra::ThreadCountScope one(1);
+    EXPECT_EQ(vantra::thread_count(), 1);
+    {
+      const vantra::ThreadCountScope three(3);
+      EXPECT_EQ(vantra::thread_count(), 3);
+    }
+    EXPECT_EQ(vantra::thread_count(), 1);
+    int other = 0;
+    std::thread([&other] { other = vantra::thread_count(); }).join();
+    EXPECT_EQ(other, 5);
+  }
+  EXPECT_EQ(vantra::thread_count(), 5);
+  vantra::set_thread_count(0);
 }
 
 TEST(ThreadCount, DefaultFromTheEnvironmentOrTheAffinityMask) {
