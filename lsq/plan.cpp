@@ -82,6 +82,10 @@ int restart_length(LsqMethod method, long long nnz, int nin, long long len, long
   const double by_cost =
       kGramSchmidtShare * product_flops(method, nnz, nin) / (2.0 * static_cast<double>(len));
   long long restart = std::max<long long>(static_cast<long long>(by_cost), kMinRestart);
+  // A short vector gets the whole basis a small fixed amount of memory holds
+  // (up to full GMRES): its steps are cheap, and a restart can stall an
+  // ill-conditioned problem that full GMRES solves.
+  restart = std::max(restart, std::min(len, restart_for_memory(kFullBasisBytes, len)));
   restart = std::min(restart, restart_for_memory(budget, block_len));
   restart = std::min(restart, len);
   restart = std::min<long long>(restart, std::max(maxit, 1));

@@ -55,6 +55,7 @@ constexpr int kColourMinColumns = 4096;     // fewer columns: natural order
 constexpr int kColourMinPerColour = 64;     // fewer columns per colour: natural order
 constexpr long long kColourWorkPerEntry = 32;  // colouring work above 32 nnz: natural
 constexpr int kMinRestart = 100;
+constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
 constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
 
 class LsqSolver {
@@ -155,7 +156,8 @@ ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_M
 
 // The restart length for `method` (nin sweeps for nrsor-ba): Gram-Schmidt at
 // most kGramSchmidtShare times the products of a step on nnz entries, at
-// least kMinRestart; then within the memory budget (memory_limit <= 0: the
+// least kMinRestart and at least what kFullBasisBytes hold (at most len);
+// then within the memory budget (memory_limit <= 0: the
 // default) for basis vectors of block_len entries (the longest block a
 // process holds; len itself for one process), len and maxit; at least 1.
 int restart_length(LsqMethod method, long long nnz, int nin, long long len, long long block_len,
