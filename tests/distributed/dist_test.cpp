@@ -39,17 +39,17 @@ long long block_start(long long m, int rank, int size) {
   return rank * q + (rank < r ? rank : r);
 }
 
-vantra_generate::Spec spec_of(const std::string& text) {
-  vantra_generate::Spec s;
+vantra_generate::Generator kind_of(const std::string& text) {
+  vantra_generate::Generator s;
   std::string error;
-  if (!vantra_generate::parse_spec(text, &s, &error)) throw std::invalid_argument(error);
+  if (!vantra_generate::parse_kind(text, &s, &error)) throw std::invalid_argument(error);
   return s;
 }
 
 // A problem as every process holds it: its block of rows, and the whole
 // (for the single-process reference).
 struct Problem {
-  vantra_generate::Spec spec;
+  vantra_generate::Generator gen;
   LocalRows rows;
   std::vector<double> b;        // this process's rows of b
   vantra_generate::RowBlock all;  // the whole matrix and b
@@ -57,24 +57,24 @@ struct Problem {
 
 Problem problem(const std::string& text) {
   Problem p;
-  p.spec = spec_of(text);
-  const long long r0 = block_start(p.spec.m, rank_of(), size_of());
-  const long long r1 = block_start(p.spec.m, rank_of() + 1, size_of());
+  p.gen = kind_of(text);
+  const long long r0 = block_start(p.gen.m, rank_of(), size_of());
+  const long long r1 = block_start(p.gen.m, rank_of() + 1, size_of());
   vantra_generate::RowBlock block;
-  vantra_generate::generate_rows(p.spec, r0, r1, &block);
-  p.rows.m = p.spec.m;
-  p.rows.n = p.spec.n;
+  vantra_generate::generate_rows(p.gen, r0, r1, &block);
+  p.rows.m = p.gen.m;
+  p.rows.n = p.gen.n;
   p.rows.ptr = block.ptr;
   p.rows.col = block.col;
   p.rows.val = block.val;
   p.b = block.b;
-  vantra_generate::generate_rows(p.spec, 0, p.spec.m, &p.all);
+  vantra_generate::generate_rows(p.gen, 0, p.gen.m, &p.all);
   return p;
 }
 
 CompRow_Mat_double whole_matrix(const Problem& p) {
   std::vector<int> ptr(p.all.ptr.begin(), p.all.ptr.end());
-  return CompRow_Mat_double(static_cast<int>(p.spec.m), static_cast<int>(p.spec.n),
+  return CompRow_Mat_double(static_cast<int>(p.gen.m), static_cast<int>(p.gen.n),
                             static_cast<int>(p.all.col.size()), p.all.val.data(), ptr.data(),
                             p.all.col.data(), 0);
 }
@@ -151,7 +151,7 @@ TEST(DistGramSchmidt, KeepsANearlyDependentBasisOrthogonal) {
 }
 
 struct SolveCase {
-  const char* spec;
+  const char* gen;
   const char* chosen;  // what the automatic solve picks for it
   bool consistent;     // wide problems: A x = b can be met
 };
@@ -160,7 +160,7 @@ class DistLsq : public ::testing::TestWithParam<SolveCase> {};
 
 TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   const SolveCase c = GetParam();
-  const Problem p = problem(c.spec);
+  const Problem p = problem(c.gen);
   const double tol = 1e-8;
   vantra::lsq::LsqOptions options;
   options.tol = tol;
@@ -168,9 +168,9 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 
   // The single-process reference, on the whole problem.
   const CompRow_Mat_double W = whole_matrix(p);
-  const MV_Vector_double b_all(p.all.b.data(), static_cast<int>(p.spec.m));
+  const MV_Vector_double b_all(p.all.b.data(), static_cast<int>(p.gen.m));
   const vantra::lsq::LsqSolver single(W, b_all, options);
-  MV_Vector_double x_ref(static_cast<int>(p.spec.n), 0.0);
+  MV_Vector_double x_ref(static_cast<int>(p.gen.n), 0.0);
   vantra::SolveReport ref_report;
   int ref_its = 0;
   double estimate = 0.0;
@@ -211,13 +211,13 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   const MV_Vector_double ax_ref = W * x_ref;
   const Segment ax = A * x;
   const double nb = std::sqrt(::dot(b_all, b_all));
-  EXPECT_LE(max_difference(ax, std::vector<double>(ax_ref.data(), ax_ref.data() + p.spec.m), A.first_row()),
+  EXPECT_LE(max_difference(ax, std::vector<double>(ax_ref.data(), ax_ref.data() + p.gen.m), A.first_row()),
             1e-5 * nb);
   if (size_of() == 1) {
     // One process runs the single-process solve, up to rounding.
     EXPECT_EQ(solver.plan().omega, single.plan().omega);
     EXPECT_NEAR(its, ref_its, 1);
-    EXPECT_LE(max_difference(x, std::vector<double>(x_ref.data(), x_ref.data() + p.spec.n), 0),
+    EXPECT_LE(max_difference(x, std::vector<double>(x_ref.data(), x_ref.data() + p.gen.n), 0),
               1e-6 * std::max(1.0, std::sqrt(::dot(x_ref, x_ref))));
   }
 }

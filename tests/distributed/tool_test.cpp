@@ -111,14 +111,14 @@ void compare_tools(const std::vector<std::string>& args, const vantra_solve::Spa
 }
 
 vantra_solve::SparseRows generated_rows(const std::string& text, std::vector<double>* b) {
-  vantra_generate::Spec spec;
+  vantra_generate::Generator gen;
   std::string error;
-  EXPECT_TRUE(vantra_generate::parse_spec(text, &spec, &error)) << error;
+  EXPECT_TRUE(vantra_generate::parse_kind(text, &gen, &error)) << error;
   vantra_generate::RowBlock rows;
-  vantra_generate::generate_rows(spec, 0, spec.m, &rows);
+  vantra_generate::generate_rows(gen, 0, gen.m, &rows);
   vantra_solve::SparseRows a;
-  a.m = static_cast<int>(spec.m);
-  a.n = static_cast<int>(spec.n);
+  a.m = static_cast<int>(gen.m);
+  a.n = static_cast<int>(gen.n);
   a.ptr = rows.ptr;
   a.col = rows.col;
   a.val = rows.val;
@@ -127,11 +127,11 @@ vantra_solve::SparseRows generated_rows(const std::string& text, std::vector<dou
 }
 
 TEST(MpiTool, GeneratedProblemsMatchTheSingleProcessTool) {
-  for (const char* spec : {"grad3d:16", "illcond:20000:2000", "random:300:2000:6"}) {
-    SCOPED_TRACE(spec);
+  for (const char* gen : {"grad3d:16", "illcond:20000:2000", "random:300:2000:6"}) {
+    SCOPED_TRACE(gen);
     std::vector<double> b;
-    const vantra_solve::SparseRows a = generated_rows(spec, &b);
-    compare_tools({"--generate", spec}, a, 1e-5 * vantra_solve::norm2(b));
+    const vantra_solve::SparseRows a = generated_rows(gen, &b);
+    compare_tools({"--generate", gen}, a, 1e-5 * vantra_solve::norm2(b));
   }
 }
 

@@ -12,17 +12,17 @@
 namespace {
 
 using vantra_generate::RowBlock;
-using vantra_generate::Spec;
+using vantra_generate::Generator;
 
-Spec parsed(const std::string& text) {
-  Spec s;
+Generator parsed(const std::string& text) {
+  Generator s;
   std::string error;
-  EXPECT_TRUE(vantra_generate::parse_spec(text, &s, &error)) << error;
+  EXPECT_TRUE(vantra_generate::parse_kind(text, &s, &error)) << error;
   return s;
 }
 
 struct Case {
-  const char* spec;
+  const char* gen;
   long long m, n;
 };
 
@@ -30,7 +30,7 @@ class GeneratedProblem : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GeneratedProblem, BlocksJoinUpToTheWholeAndRowsAreWellFormed) {
   const Case c = GetParam();
-  const Spec s = parsed(c.spec);
+  const Generator s = parsed(c.gen);
   EXPECT_EQ(s.m, c.m);
   EXPECT_EQ(s.n, c.n);
   RowBlock whole;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, GeneratedProblem,
                                            Case{"illcond:2000:400:3:2", 2000, 400}));
 
 TEST(GeneratedProblem, GradientRowsJoinNeighbours) {
-  const Spec s = parsed("grad3d:4");
+  const Generator s = parsed("grad3d:4");
   RowBlock rows;
   vantra_generate::generate_rows(s, 0, s.m, &rows);
   // Every row is -1 at a grid point and +1 at its neighbour one step along an
@@ -100,7 +100,7 @@ TEST(GeneratedProblem, GradientRowsJoinNeighbours) {
 }
 
 TEST(GeneratedProblem, IllConditionedCopiesRepeatTheirColumns) {
-  const Spec s = parsed("illcond:3000:500");
+  const Generator s = parsed("illcond:3000:500");
   RowBlock rows;
   vantra_generate::generate_rows(s, 0, s.m, &rows);
   // Column 495 + c is a multiple of column c (each scaled by its own
@@ -119,9 +119,9 @@ TEST(GeneratedProblem, IllConditionedCopiesRepeatTheirColumns) {
   }
 }
 
-TEST(GeneratedProblem, BadSpecificationsAreRefusedWithTheirReason) {
+TEST(GeneratedProblem, BadKindsAreRefusedWithTheirReason) {
   const struct {
-    const char* spec;
+    const char* gen;
     const char* says;
   } cases[] = {{"grad3d", "grid side"},          {"grad3d:1", "grid side"},
                {"grad2d:x", "grid side"},        {"grad3d:2000", "32-bit"},
@@ -130,10 +130,10 @@ TEST(GeneratedProblem, BadSpecificationsAreRefusedWithTheirReason) {
                {"illcond:10:5:2:-1", "decades"},  {"cube:5", "unknown kind"},
                {"", "unknown kind"}};
   for (const auto& c : cases) {
-    Spec s;
+    Generator s;
     std::string error;
-    EXPECT_FALSE(vantra_generate::parse_spec(c.spec, &s, &error)) << c.spec;
-    EXPECT_NE(error.find(c.says), std::string::npos) << c.spec << ": " << error;
+    EXPECT_FALSE(vantra_generate::parse_kind(c.gen, &s, &error)) << c.gen;
+    EXPECT_NE(error.find(c.says), std::string::npos) << c.gen << ": " << error;
   }
 }
 

@@ -72,7 +72,7 @@ long long rows_before(long long N, int dims, long long p) {
   return r;
 }
 
-void gradient_row(const Spec& s, long long r, std::vector<std::pair<int, double>>* row) {
+void gradient_row(const Generator& s, long long r, std::vector<std::pair<int, double>>* row) {
   const long long N = s.side;
   const int dims = s.kind == Kind::Grad3d ? 3 : 2;
   // The point p of row r: the last one with rows_before(p) <= r.
@@ -97,7 +97,7 @@ void gradient_row(const Spec& s, long long r, std::vector<std::pair<int, double>
   }
 }
 
-void random_row(const Spec& s, long long i, std::vector<std::pair<int, double>>* row) {
+void random_row(const Generator& s, long long i, std::vector<std::pair<int, double>>* row) {
   const bool ill = s.kind == Kind::Illcond;
   const long long copies = ill ? s.n / 100 : 0;
   const long long free_cols = s.n - copies;
@@ -116,9 +116,9 @@ void random_row(const Spec& s, long long i, std::vector<std::pair<int, double>>*
 
 }  // namespace
 
-bool parse_spec(const std::string& text, Spec* spec, std::string* error) {
+bool parse_kind(const std::string& text, Generator* gen, std::string* error) {
   const std::vector<std::string> p = split(text);
-  Spec s;
+  Generator s;
   s.text = text;
   const std::string& kind = p[0];
   auto bad = [&](const std::string& why) {
@@ -159,11 +159,11 @@ bool parse_spec(const std::string& text, Spec* spec, std::string* error) {
   } else {
     return bad("unknown kind (grad3d, grad2d, random, illcond)");
   }
-  *spec = s;
+  *gen = s;
   return true;
 }
 
-void generate_rows(const Spec& s, long long r0, long long r1, RowBlock* out) {
+void generate_rows(const Generator& s, long long r0, long long r1, RowBlock* out) {
   out->ptr.assign(1, 0);
   out->col.clear();
   out->val.clear();
@@ -193,7 +193,7 @@ void generate_rows(const Spec& s, long long r0, long long r1, RowBlock* out) {
   }
 }
 
-std::string describe(const Spec& s) {
+std::string describe(const Generator& s) {
   return "generated " + s.text + ", " + std::to_string(s.m) + " x " + std::to_string(s.n);
 }
 

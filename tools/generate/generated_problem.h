@@ -29,20 +29,20 @@ namespace vantra_generate {
 
 enum class Kind { Grad3d, Grad2d, Random, Illcond };
 
-struct Spec {
+struct Generator {
   Kind kind = Kind::Grad3d;
   long long m = 0;     // rows
   long long n = 0;     // columns
   long long side = 0;  // grid side (gradients)
   int per_row = 0;     // random entries per row (random, illcond)
   double decades = 0.0;
-  std::string text;  // the specification as given
+  std::string text;  // the KIND argument as given
 };
 
 // Parses KIND[:ARGS] as above. Sizes must be positive and m, n and the
 // stored entries must fit the 32-bit indices of the solvers; otherwise
 // false with a one-line reason in *error.
-bool parse_spec(const std::string& text, Spec* spec, std::string* error);
+bool parse_kind(const std::string& text, Generator* gen, std::string* error);
 
 // Rows r0 .. r1 - 1 of A (compressed rows: ptr has r1 - r0 + 1 offsets from
 // 0, columns ascending within a row, no repeated column) and of b.
@@ -52,10 +52,10 @@ struct RowBlock {
   std::vector<double> val;
   std::vector<double> b;
 };
-void generate_rows(const Spec& spec, long long r0, long long r1, RowBlock* out);
+void generate_rows(const Generator& gen, long long r0, long long r1, RowBlock* out);
 
 // "generated grad3d:60, 637200 x 216000": the title tools show.
-std::string describe(const Spec& spec);
+std::string describe(const Generator& gen);
 
 }  // namespace vantra_generate
 

@@ -52,18 +52,18 @@ bool distribute_problem(const Options& o, MPI_Comm comm, LocalProblem* out, std:
   MPI_Comm_rank(comm, &rank);
   MPI_Comm_size(comm, &size);
   if (!o.generate.empty()) {
-    vantra_generate::Spec spec;
-    if (!vantra_generate::parse_spec(o.generate, &spec, error)) return false;
-    const long long r0 = block_start(spec.m, rank, size), r1 = block_start(spec.m, rank + 1, size);
+    vantra_generate::Generator gen;
+    if (!vantra_generate::parse_kind(o.generate, &gen, error)) return false;
+    const long long r0 = block_start(gen.m, rank, size), r1 = block_start(gen.m, rank + 1, size);
     vantra_generate::RowBlock block;
-    vantra_generate::generate_rows(spec, r0, r1, &block);
-    out->rows.m = spec.m;
-    out->rows.n = spec.n;
+    vantra_generate::generate_rows(gen, r0, r1, &block);
+    out->rows.m = gen.m;
+    out->rows.n = gen.n;
     out->rows.ptr = std::move(block.ptr);
     out->rows.col = std::move(block.col);
     out->rows.val = std::move(block.val);
     out->b = std::move(block.b);
-    out->title = vantra_generate::describe(spec);
+    out->title = vantra_generate::describe(gen);
     out->b_source = "generator";
     return true;
   }

@@ -40,8 +40,8 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
     }
     char* end = nullptr;
     if (a == "--generate") {
-      vantra_generate::Spec spec;
-      if (!vantra_generate::parse_spec(value, &spec, &error)) return false;
+      vantra_generate::Generator gen;
+      if (!vantra_generate::parse_kind(value, &gen, &error)) return false;
       out.generate = value;
     } else if (a == "--tol") {
       out.tol = std::strtod(value.c_str(), &end);

@@ -8,7 +8,7 @@
 
 namespace vantra_solve {
 
-Problem generated_problem(const vantra_generate::Spec& spec);
+Problem generated_problem(const vantra_generate::Generator& gen);
 
 }  // namespace vantra_solve
 

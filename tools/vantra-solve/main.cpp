@@ -63,9 +63,9 @@ int run(const std::vector<std::string>& args) {
 
   Problem problem;
   if (!opt.generate.empty()) {
-    vantra_generate::Spec spec;
-    if (!vantra_generate::parse_spec(opt.generate, &spec, &error)) return usage_error(error);
-    problem = generated_problem(spec);
+    vantra_generate::Generator gen;
+    if (!vantra_generate::parse_kind(opt.generate, &gen, &error)) return usage_error(error);
+    problem = generated_problem(gen);
   } else if (opt.matrix_path.empty()) {
     problem = default_problem();
   } else if (!load_matrix(opt.matrix_path, problem, error)) {

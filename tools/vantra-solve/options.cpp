@@ -114,8 +114,8 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       }
       out.x0_file = value;
     } else if (a == "--generate") {
-      vantra_generate::Spec spec;
-      if (!vantra_generate::parse_spec(value, &spec, &error)) return false;
+      vantra_generate::Generator gen;
+      if (!vantra_generate::parse_kind(value, &gen, &error)) return false;
       out.generate = value;
     } else if (a == "--maxfill") {
       char* end = nullptr;
