@@ -32,24 +32,16 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const Segment& b,
     : A_(A), options_(options) {
   using lsq::LsqMethod;
   const double t0 = seconds_now();
-  const long long m = A.rows(), n = A.columns(), nnz = A.entries();
-  const long long mn = std::min(m, n);
-  plan_.maxit = options.maxit >= 0 ? static_cast<int>(std::min<long long>(options.maxit, 2147483647LL))
-                                   : (mn > 0 ? static_cast<int>(std::max<long long>(mn, 100)) : 0);
-  if (mn == 0) {
-    plan_.method = LsqMethod::None;
+  plan_ = lsq::first_plan(A.rows(), A.columns(), A.entries(), options.maxit);
+  if (plan_.method == LsqMethod::None) {
     plan_.setup_seconds = seconds_now() - t0;
     return;
   }
-  if (m < n) {
-    plan_.method = LsqMethod::ScaledAB;
+  if (plan_.method == LsqMethod::ScaledAB) {
     row_scale_ = lsq::reciprocal_row_norms(A.own_rows());
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
-    if (nnz < lsq::kSmallEntries) {
-      plan_.method = LsqMethod::ScaledBA;
-    } else {
-      plan_.method = LsqMethod::NrsorBA;
+    if (plan_.method == LsqMethod::NrsorBA) {
       b_trial_ = b;
       nrsor_pending_ = true;
     }

@@ -58,6 +58,22 @@ double default_memory_budget() {
   return std::min(std::max(bytes, lo), hi);
 }
 
+LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
+  LsqPlan plan;
+  const long long mn = std::min(m, n);
+  plan.maxit = maxit >= 0 ? static_cast<int>(std::min<long long>(maxit, 2147483647LL))
+                          : (mn > 0 ? static_cast<int>(std::min<long long>(
+                                          std::max<long long>(mn, 100), 2147483647LL))
+                                    : 0);
+  if (mn == 0)
+    plan.method = LsqMethod::None;
+  else if (m < n)
+    plan.method = LsqMethod::ScaledAB;
+  else
+    plan.method = nnz < kSmallEntries ? LsqMethod::ScaledBA : LsqMethod::NrsorBA;
+  return plan;
+}
+
 ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
   // Multicolour order when the columns are many, the colouring cheap and the
   // colours large enough to share among threads. The rule looks at A only,
@@ -96,31 +112,20 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
                      const LsqOptions& options)
     : A_(A), options_(options) {
   const double t0 = seconds_now();
-  const int m = A.dim(0), n = A.dim(1);
-  const long long nnz = A.NumNonzeros();
-  const int mn = std::min(m, n);
-  plan_.maxit = options.maxit >= 0
-                    ? static_cast<int>(std::min<long long>(options.maxit, 2147483647LL))
-                    : (mn > 0 ? std::max(mn, 100) : 0);
-  if (mn == 0) {
-    plan_.method = LsqMethod::None;
+  plan_ = first_plan(A.dim(0), A.dim(1), A.NumNonzeros(), options.maxit);
+  if (plan_.method == LsqMethod::None) {
     plan_.setup_seconds = seconds_now() - t0;
     return;
   }
-
-  if (m < n) {
+  if (plan_.method == LsqMethod::ScaledAB) {
     // Wide: AB-GMRES in the space of the residual, rows scaled.
-    plan_.method = LsqMethod::ScaledAB;
     row_scale_ = reciprocal_row_norms(A_.rows());
   } else {
     column_scale_ = reciprocal_column_norms(A_.columns());
-    if (nnz < kSmallEntries) {
-      plan_.method = LsqMethod::ScaledBA;
-    } else {
-      // NR-SOR, its order, ω and nin planned when a solve first needs them
-      // (after a pilot that did not converge: plan_nrsor); until then the
-      // restart length is that of the scaled map.
-      plan_.method = LsqMethod::NrsorBA;
+    // NR-SOR, its order, ω and nin planned when a solve first needs them
+    // (after a pilot that did not converge: plan_nrsor); until then the
+    // restart length is that of the scaled map.
+    if (plan_.method == LsqMethod::NrsorBA) {
       b_trial_ = b;
       nrsor_pending_ = true;
     }

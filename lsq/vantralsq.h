@@ -149,6 +149,13 @@ SorTrial tune_nrsor(const LsqOperator& A, const std::vector<double>& column_scal
 // Hessenberg matrix ((r + 1) x r doubles) fit `bytes`; at least 1.
 long long restart_for_memory(double bytes, long long len);
 
+// The plan's part that A's shape and size decide: the iteration limit
+// (maxit >= 0 as given, capped to the int range, else max(min(m, n), 100))
+// and the method: none without rows or columns, scaled-ab when wide,
+// scaled-ba below kSmallEntries entries, else nrsor-ba (NR-SOR's part is
+// planned when a solve first needs it).
+LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit);
+
 // The multicolour sweep order of the columns when it pays (at least
 // kColourMinColumns columns, colouring work at most kColourWorkPerEntry nnz,
 // at least kColourMinPerColour columns per colour), else no colouring.

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/memory_budget.h"
 #include "tools/generate/generated_problem.h"
+#include "tools/vantra-solve/options.h"
 
 namespace vantra_solve_mpi {
 
@@ -56,25 +56,13 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
         return false;
       }
     } else if (a == "--threads") {
-      const long t = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || t < 1 || t > 1024) {
-        error = "option --threads: '" + value + "' is not a whole number from 1 to 1024";
-        return false;
-      }
-      out.threads = static_cast<int>(t);
+      if (!vantra_solve::parse_threads_value(value, out.threads, error)) return false;
     } else if (a == "--memory-limit") {
       std::uint64_t bytes = 0;
-      if (!vantra::parse_memory_size(value.c_str(), &bytes) || bytes == 0) {
-        error = "option --memory-limit: '" + value + "' is not a number of bytes (with K, M or G)";
-        return false;
-      }
+      if (!vantra_solve::parse_memory_value(value, bytes, error)) return false;
       out.memory_limit = static_cast<double>(bytes);
     } else if (a == "--x") {
-      if (value.empty()) {
-        error = "option --x needs a file name";
-        return false;
-      }
-      out.x_file = value;
+      if (!vantra_solve::parse_file_value(a, value, out.x_file, error)) return false;
     } else {
       error = "unknown option '" + given + "' (see --help)";
       return false;

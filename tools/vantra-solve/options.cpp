@@ -102,17 +102,9 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       }
       out.method = value;
     } else if (a == "--x") {
-      if (value.empty()) {
-        error = "option --x needs a file name";
-        return false;
-      }
-      out.x_file = value;
+      if (!parse_file_value(a, value, out.x_file, error)) return false;
     } else if (a == "--x0") {
-      if (value.empty()) {
-        error = "option --x0 needs a file name";
-        return false;
-      }
-      out.x0_file = value;
+      if (!parse_file_value(a, value, out.x0_file, error)) return false;
     } else if (a == "--generate") {
       vantra_generate::Generator gen;
       if (!vantra_generate::parse_kind(value, &gen, &error)) return false;
@@ -126,19 +118,10 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       }
       out.maxfill = p;
     } else if (a == "--threads") {
-      char* end = nullptr;
-      const long t = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || t < 1 || t > 1024) {
-        error = "option --threads: '" + value + "' is not a whole number from 1 to 1024";
-        return false;
-      }
-      out.threads = static_cast<int>(t);
+      if (!parse_threads_value(value, out.threads, error)) return false;
     } else if (a == "--memory-limit") {
       std::uint64_t bytes = 0;
-      if (!vantra::parse_memory_size(value.c_str(), &bytes) || bytes == 0) {
-        error = "option --memory-limit: '" + value + "' is not a number of bytes (with K, M or G)";
-        return false;
-      }
+      if (!parse_memory_value(value, bytes, error)) return false;
       out.memory_limit = value;
     } else if (a == "--time-limit") {
       char* end = nullptr;
@@ -179,6 +162,35 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       return false;
     }
   }
+  return true;
+}
+
+bool parse_threads_value(const std::string& value, int& threads, std::string& error) {
+  char* end = nullptr;
+  const long t = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || t < 1 || t > 1024) {
+    error = "option --threads: '" + value + "' is not a whole number from 1 to 1024";
+    return false;
+  }
+  threads = static_cast<int>(t);
+  return true;
+}
+
+bool parse_memory_value(const std::string& value, std::uint64_t& bytes, std::string& error) {
+  if (!vantra::parse_memory_size(value.c_str(), &bytes) || bytes == 0) {
+    error = "option --memory-limit: '" + value + "' is not a number of bytes (with K, M or G)";
+    return false;
+  }
+  return true;
+}
+
+bool parse_file_value(const std::string& option, const std::string& value, std::string& path,
+                      std::string& error) {
+  if (value.empty()) {
+    error = "option " + option + " needs a file name";
+    return false;
+  }
+  path = value;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #ifndef VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
 #define VANTRA_TOOLS_VANTRA_SOLVE_OPTIONS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
 
 // The methods to run: one, or all eight in table order.
 std::vector<const Method*> selected_methods(const Options& o);
+
+// The values of the options that vantra-solve and vantra-solve-mpi share;
+// false with a one-line reason in `error`:
+//   --threads N        a whole number from 1 to 1024
+//   --memory-limit B   a positive number of bytes, with K, M or G
+//   a file option      a non-empty name
+bool parse_threads_value(const std::string& value, int& threads, std::string& error);
+bool parse_memory_value(const std::string& value, std::uint64_t& bytes, std::string& error);
+bool parse_file_value(const std::string& option, const std::string& value, std::string& path,
+                      std::string& error);
 
 std::string usage_text();
 // "vantra-solve VERSION".
