@@ -69,21 +69,11 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
     }
   }
   if (out.help || out.version) return true;
-  if (positional.size() > 2) {
-    error = "too many file arguments (expected at most MATRIX and RHS)";
-    return false;
-  }
-  if (!out.generate.empty() && !positional.empty()) {
-    error = "--generate makes A and b: no MATRIX or RHS file goes with it";
-    return false;
-  }
   if (out.generate.empty() && positional.empty()) {
     error = "give a MATRIX file or --generate KIND (see --help)";
     return false;
   }
-  if (!positional.empty()) out.matrix_path = positional[0];
-  if (positional.size() > 1) out.rhs_path = positional[1];
-  return true;
+  return vantra_solve::place_files(positional, out.generate, out.matrix_path, out.rhs_path, error);
 }
 
 std::string usage_text() {

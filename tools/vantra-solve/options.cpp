@@ -136,16 +136,7 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       return false;
     }
   }
-  if (positional.size() > 2) {
-    error = "too many file arguments (expected at most MATRIX and RHS)";
-    return false;
-  }
-  if (!out.generate.empty() && !positional.empty()) {
-    error = "--generate makes A and b: no MATRIX or RHS file goes with it";
-    return false;
-  }
-  if (!positional.empty()) out.matrix_path = positional[0];
-  if (positional.size() > 1) out.rhs_path = positional[1];
+  if (!place_files(positional, out.generate, out.matrix_path, out.rhs_path, error)) return false;
 
   // An option must be an argument of the chosen method (of some method for "all").
   const std::vector<const Method*> chosen = selected_methods(out);
@@ -162,6 +153,21 @@ bool parse_options(const std::vector<std::string>& argv, Options& out, std::stri
       return false;
     }
   }
+  return true;
+}
+
+bool place_files(const std::vector<std::string>& positional, const std::string& generate,
+                 std::string& matrix_path, std::string& rhs_path, std::string& error) {
+  if (positional.size() > 2) {
+    error = "too many file arguments (expected at most MATRIX and RHS)";
+    return false;
+  }
+  if (!generate.empty() && !positional.empty()) {
+    error = "--generate makes A and b: no MATRIX or RHS file goes with it";
+    return false;
+  }
+  if (!positional.empty()) matrix_path = positional[0];
+  if (positional.size() > 1) rhs_path = positional[1];
   return true;
 }
 

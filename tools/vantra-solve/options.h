@@ -56,6 +56,9 @@ std::vector<const Method*> selected_methods(const Options& o);
 //   --memory-limit B   a positive number of bytes, with K, M or G
 //   a file option      a non-empty name
 bool parse_threads_value(const std::string& value, int& threads, std::string& error);
+// The file arguments MATRIX [RHS]: at most two, and none with --generate.
+bool place_files(const std::vector<std::string>& positional, const std::string& generate,
+                 std::string& matrix_path, std::string& rhs_path, std::string& error);
 bool parse_memory_value(const std::string& value, std::uint64_t& bytes, std::string& error);
 bool parse_file_value(const std::string& option, const std::string& value, std::string& path,
                       std::string& error);
