@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "common/vantra_threads.h"
 #include "mv/mv_vector_double.h"
 #include "sparse/comprow_double.h"
+#include "tests/support/generators.h"
 
 namespace {
 
@@ -41,12 +41,9 @@ double best_time(int reps, F f) {
   return best;
 }
 
+// The shared generator's values, as a vector of the dense layer.
 MV_Vector_double random_vector(int n, unsigned seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  MV_Vector_double v(n);
-  for (int i = 0; i < n; ++i) v[i] = u(g);
-  return v;
+  return MV_Vector_double(vantra_test::random_vector(n, seed).data(), n);
 }
 
 CompRow_Mat_double to_matrix(const lsq_bench::Problem& p) {

@@ -11,6 +11,7 @@
 
 #include "common/vantra_threads.h"
 #include "sparse/vantramat.h"
+#include "tests/support/generators.h"
 
 namespace {
 
@@ -38,12 +39,9 @@ Rows random_rows(int m, int n, int per_row, unsigned seed) {
   return r;
 }
 
+// The shared generator's values, as a vector of the dense layer.
 MV_Vector_double random_vector(int n, unsigned seed) {
-  std::mt19937 g(seed);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
-  MV_Vector_double v(n);
-  for (int i = 0; i < n; ++i) v[i] = u(g);
-  return v;
+  return MV_Vector_double(vantra_test::random_vector(n, seed).data(), n);
 }
 
 // A x row by row and A^T y scattered row by row, in storage order.
