@@ -17,8 +17,14 @@ struct Header {
   int ok = 0;
 };
 
-bool read_on_first(const Options& o, vantra_solve::SolveInput* in, std::string* title,
-                   std::string* error) {
+// The problem as the first process reads it: A's rows and b.
+struct WholeProblem {
+  vantra_solve::SparseRows a;
+  std::vector<double> b;
+  std::string b_source;
+};
+
+bool read_on_first(const Options& o, WholeProblem* in, std::string* title, std::string* error) {
   Problem problem;
   if (!vantra_solve::load_matrix(o.matrix_path, problem, *error)) return false;
   vantra_solve::DenseMatrix rhs;
@@ -30,12 +36,16 @@ bool read_on_first(const Options& o, vantra_solve::SolveInput* in, std::string* 
       return false;
     }
   }
-  *in = vantra_solve::make_solve_input(problem, o.rhs_path.empty() ? nullptr : &rhs);
-  if (static_cast<long long>(in->b.size()) != problem.m) {
+  in->a = vantra_solve::to_sparse_rows(problem);
+  vantra_solve::RightHandSide given =
+      vantra_solve::right_hand_side(problem, in->a, o.rhs_path.empty() ? nullptr : &rhs);
+  if (static_cast<long long>(given.b.size()) != problem.m) {
     *error = o.matrix_path + ": the file's right-hand side is not " + std::to_string(problem.m) +
              " x 1";
     return false;
   }
+  in->b = std::move(given.b);
+  in->b_source = std::move(given.source);
   *title = problem.title;
   return true;
 }
@@ -69,7 +79,7 @@ bool distribute_problem(const Options& o, MPI_Comm comm, LocalProblem* out, std:
   }
 
   // The first process reads; the others learn whether it could.
-  vantra_solve::SolveInput in;
+  WholeProblem in;
   Header h;
   if (rank == 0) {
     h.ok = read_on_first(o, &in, &out->title, error) ? 1 : 0;

@@ -25,6 +25,15 @@ struct SolveInput {
 // b = A 1 + delta.
 SolveInput make_solve_input(const Problem& p, const DenseMatrix* rhs);
 
+// b as the tool takes it, without the host variables: the RHS file's, the
+// matrix file's, or A 1 + delta (a = the problem's rows), and where it came
+// from. b is empty when the given one is not m x 1.
+struct RightHandSide {
+  std::vector<double> b;
+  std::string source;  // "file", "matrix file" (or the problem's b_name), "A*1+delta"
+};
+RightHandSide right_hand_side(const Problem& p, const SparseRows& a, const DenseMatrix* rhs);
+
 }  // namespace vantra_solve
 
 #endif
