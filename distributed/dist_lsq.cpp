@@ -58,15 +58,23 @@ void DistLsqSolver::plan_nrsor() const {
   const DistOperator& A = A_;
   colouring_ = lsq::colouring_that_pays(A.block_rows(), A.block_columns());
   coloured_ = colouring_.colours() > 0;
+  // Every process's own columns in one or two colours: the fixed two-colour
+  // plan (the blocks are swept side by side, as block Jacobi).
+  const bool two_colours =
+      max_all(static_cast<long long>(
+          coloured_ && lsq::two_colour_order(colouring_.colours()) ? 0 : 1)) == 0;
   const double overhead =
       0.5 + 15.0 * static_cast<double>(A.columns()) / static_cast<double>(A.entries());
-  const int nin = lsq::inner_sweeps_for(overhead);
+  const int nin = two_colours ? lsq::kTwoColourSweeps : lsq::inner_sweeps_for(overhead);
   // The trial sweeps on b: ρ = ||A^T (b - A z)|| / ||A^T b|| for z = B b.
   const Segment& b = b_trial_;
-  const double atb = vector_norm(A.trans_mult(b));
+  const double atb = two_colours ? 0.0 : vector_norm(A.trans_mult(b));
   lsq::SorTrial trial;
   trial.nin = nin;
-  if (atb != 0.0) {
+  if (two_colours) {
+    trial.omega = lsq::kTwoColourOmega;
+    trial.reduction = 0.0;
+  } else if (atb != 0.0) {
     trial = lsq::choose_omega(nin, [&](double omega) {
       const BlockNrsorMap B(A, column_scale_, coloured_ ? &colouring_ : nullptr, omega, nin,
                             options_.threads);

@@ -1,4 +1,5 @@
-// Greedy multicolour ordering of the columns and its validity check.
+// Multicolour ordering of the columns (two colours when the columns' graph
+// is bipartite, else greedy) and its validity check.
 #include "lsq/colouring.h"
 
 #include <cstddef>
@@ -15,12 +16,76 @@ long long colouring_work(const CompRow_Mat_double& R) {
   return work;
 }
 
+namespace {
+
+// Columns grouped by colour (colour[j] < 0: none); a counting sort keeps
+// increasing order within each colour.
+ColumnColouring grouped(const std::vector<int>& colour, const std::vector<int>& count) {
+  ColumnColouring out;
+  out.start.assign(count.size() + 1, 0);
+  for (std::size_t c = 0; c < count.size(); ++c) out.start[c + 1] = out.start[c] + count[c];
+  out.order.assign(static_cast<std::size_t>(out.start.back()), 0);
+  std::vector<int> fill(out.start.begin(), out.start.end() - 1);
+  for (std::size_t j = 0; j < colour.size(); ++j) {
+    const int c = colour[j];
+    if (c >= 0) out.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = static_cast<int>(j);
+  }
+  return out;
+}
+
+// Two colours when the columns' graph is bipartite: no row holds more than
+// two columns and no cycle of rows is odd. Each connected part is searched
+// from its first column, which takes colour 0, so when the greedy colouring
+// needs only two colours this is the same colouring. False otherwise.
+bool two_colours(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
+                 std::vector<int>& colour, std::vector<int>& count) {
+  const int n = C.dim(1);
+  for (int i = 0; i < R.dim(0); ++i)
+    if (R.row_ptr(i + 1) - R.row_ptr(i) > 2) return false;
+  colour.assign(static_cast<std::size_t>(n), -1);
+  count.assign(2, 0);
+  std::vector<int> queue;
+  queue.reserve(static_cast<std::size_t>(n));
+  for (int root = 0; root < n; ++root) {
+    if (colour[static_cast<std::size_t>(root)] >= 0 || C.col_ptr(root) == C.col_ptr(root + 1))
+      continue;
+    colour[static_cast<std::size_t>(root)] = 0;
+    queue.assign(1, root);
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const int j = queue[head];
+      const int cj = colour[static_cast<std::size_t>(j)];
+      count[static_cast<std::size_t>(cj)] += 1;
+      for (int p = C.col_ptr(j); p < C.col_ptr(j + 1); ++p) {
+        const int i = C.row_ind(p);
+        for (int q = R.row_ptr(i); q < R.row_ptr(i + 1); ++q) {
+          const int k = R.col_ind(q);
+          if (k == j) continue;
+          int& ck = colour[static_cast<std::size_t>(k)];
+          if (ck == cj) return false;
+          if (ck < 0) {
+            ck = 1 - cj;
+            queue.push_back(k);
+          }
+        }
+      }
+    }
+  }
+  if (count[1] == 0) count.pop_back();
+  if (count[0] == 0) count.clear();
+  return true;
+}
+
+}  // namespace
+
 ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
   const int n = C.dim(1);
-  std::vector<int> colour(static_cast<std::size_t>(n), -1);
+  std::vector<int> colour;
+  std::vector<int> count;
+  if (two_colours(R, C, colour, count)) return grouped(colour, count);
+  colour.assign(static_cast<std::size_t>(n), -1);
+  count.clear();
   // forbidden[c] == j: colour c is taken by a neighbour of column j.
   std::vector<int> forbidden;
-  std::vector<int> count;
   for (int j = 0; j < n; ++j) {
     const int p0 = C.col_ptr(j), p1 = C.col_ptr(j + 1);
     if (p0 == p1) continue;
@@ -41,17 +106,7 @@ ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_do
     colour[static_cast<std::size_t>(j)] = c;
     count[static_cast<std::size_t>(c)] += 1;
   }
-  // Columns grouped by colour; a counting sort keeps increasing order.
-  ColumnColouring out;
-  out.start.assign(count.size() + 1, 0);
-  for (std::size_t c = 0; c < count.size(); ++c) out.start[c + 1] = out.start[c] + count[c];
-  out.order.assign(static_cast<std::size_t>(out.start.back()), 0);
-  std::vector<int> fill(out.start.begin(), out.start.end() - 1);
-  for (int j = 0; j < n; ++j) {
-    const int c = colour[static_cast<std::size_t>(j)];
-    if (c >= 0) out.order[static_cast<std::size_t>(fill[static_cast<std::size_t>(c)]++)] = j;
-  }
-  return out;
+  return grouped(colour, count);
 }
 
 bool is_valid_colouring(const CompCol_Mat_double& C, const ColumnColouring& colouring) {

@@ -23,8 +23,11 @@ struct ColumnColouring {
 // Sum over the rows of (row length)^2: the work of the greedy colouring.
 long long colouring_work(const CompRow_Mat_double& R);
 
-// Greedy colouring: column j (in increasing order) takes the smallest colour
-// that no earlier column sharing a row with it has. Work: colouring_work(R).
+// Two colours when they suffice (the columns' graph is bipartite: a
+// breadth-first search from the first column of each connected part, which
+// takes colour 0); otherwise the greedy colouring: column j (in increasing
+// order) takes the smallest colour that no earlier column sharing a row with
+// it has. Work: at most colouring_work(R) and nnz for the search.
 ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C);
 
 // True when every nonempty column has exactly one colour, no empty column has

@@ -75,13 +75,15 @@ LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
 }
 
 ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
-  // Multicolour order when the columns are many, the colouring cheap and the
-  // colours large enough to share among threads. The rule looks at A only,
-  // so every thread count sweeps in the same order.
+  // Multicolour order when the colouring is cheap and either has at most two
+  // colours (the order of the two-colour plan, for any number of columns) or
+  // the columns are many and the colours large enough to share among threads.
+  // The rule looks at A only, so every thread count sweeps in the same order.
   const long long nnz = R.NumNonzeros();
-  if (C.dim(1) < kColourMinColumns || colouring_work(R) > kColourWorkPerEntry * nnz) return {};
+  if (colouring_work(R) > kColourWorkPerEntry * nnz) return {};
   ColumnColouring colouring = colour_columns(R, C);
-  const bool pays = colouring.colours() > 0 &&
+  if (two_colour_order(colouring.colours())) return colouring;
+  const bool pays = C.dim(1) >= kColourMinColumns && colouring.colours() > 0 &&
                     static_cast<long long>(colouring.colours()) * kColourMinPerColour <=
                         static_cast<long long>(colouring.order.size());
   return pays ? colouring : ColumnColouring{};
@@ -143,11 +145,18 @@ void LsqSolver::plan_nrsor() const {
   const long long nnz = A_.NumNonzeros();
   colouring_ = colouring_that_pays(A_.rows(), A_.columns());
   coloured_ = colouring_.colours() > 0;
-  // The rest of an outer step in sweeps: the product with A (half a
-  // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
-  const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
-  const SorTrial trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr,
-                                    b_trial_, inner_sweeps_for(overhead), options_.threads);
+  SorTrial trial;
+  if (coloured_ && two_colour_order(colouring_.colours())) {
+    trial.omega = kTwoColourOmega;
+    trial.nin = kTwoColourSweeps;
+    trial.reduction = 0.0;
+  } else {
+    // The rest of an outer step in sweeps: the product with A (half a
+    // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
+    const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
+    trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr, b_trial_,
+                       inner_sweeps_for(overhead), options_.threads);
+  }
   b_trial_ = MV_Vector_double();
   if (trial.reduction > kWeakReduction) {
     plan_.method = LsqMethod::ScaledBA;

@@ -1,7 +1,8 @@
 // vantralsq: min ||b - A x||_2 with the method and its parameters chosen from
 // A (and the first right-hand side), for any shape of A:
 //   m >= n  BA-GMRES preconditioned by NR-SOR inner iterations, the number
-//           of sweeps nin from a cost model and ω by trial sweeps (nrsor-ba), or
+//           of sweeps nin and ω fixed for a two-colour sweep order, else nin
+//           from a cost model and ω by trial sweeps (nrsor-ba), or
 //           BA-GMRES with column scaling B = D^-2 A^T when that pays
 //           (scaled-ba: small problems, or sweeps that hardly reduce);
 //   m <  n  AB-GMRES with row scaling B = A^T D_r^-2 (scaled-ab);
@@ -114,6 +115,17 @@ class LsqSolver {
 constexpr int kMaxInnerSweeps = 8;
 int inner_sweeps_for(double overhead);
 
+// A sweep order of one or two colours (no two columns of a colour share a
+// row) makes the scaled normal matrix 2-cyclic and, swept colour by colour,
+// consistently ordered. SOR's rate then improves fast with ω towards 2, and
+// near its best ω the sweeps GMRES needs hardly depend on nin: more sweeps
+// per step mean fewer steps and less Gram-Schmidt. Such a plan takes
+// kTwoColourOmega and kTwoColourSweeps without trial sweeps (the trials
+// look at the first few sweeps from z = 0, where ω near 1 always does best).
+constexpr double kTwoColourOmega = 1.8;
+constexpr int kTwoColourSweeps = 12;
+inline bool two_colour_order(int colours) { return colours == 1 || colours == 2; }
+
 // Trial sweeps: for ω in {1.0, 1.2, 1.4, 1.6, 1.8}, nin NR-SOR sweeps on
 // min ||u - A z|| from z = 0; the ω of least ρ = ||A^T (u - A z)|| / ||A^T u||
 // wins (the first one on a tie). reduction = its ρ (1 when A^T u = 0).
@@ -156,9 +168,10 @@ long long restart_for_memory(double bytes, long long len);
 // planned when a solve first needs it).
 LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit);
 
-// The multicolour sweep order of the columns when it pays (at least
-// kColourMinColumns columns, colouring work at most kColourWorkPerEntry nnz,
-// at least kColourMinPerColour columns per colour), else no colouring.
+// The multicolour sweep order of the columns when it pays (colouring work at
+// most kColourWorkPerEntry nnz, and one or two colours, or at least
+// kColourMinColumns columns and kColourMinPerColour columns per colour), else
+// no colouring.
 ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C);
 
 // The restart length for `method` (nin sweeps for nrsor-ba): Gram-Schmidt at

@@ -64,14 +64,14 @@ TEST(LsqApi, ProgressCallbackStopsTheSolve) {
   std::int64_t seen = 0;
   o.progress = [&seen](const vantra::Progress& p) {
     seen = p.iteration;
-    return p.iteration < 20;  // past the pilot's 12 steps
+    return p.iteration < 14;  // past the pilot's 12 steps
   };
   const vantra::Result r = vantra::solve(
       vantra::MatrixView::rows(t.m, t.n, f.ptr.data(), f.col.data(), f.val.data()), b.data(),
       vantra::Method::Auto, o);
   EXPECT_EQ(r.report.status_word, "stopped");
-  EXPECT_EQ(seen, 20);
-  EXPECT_EQ(r.report.iterations, 20);
+  EXPECT_EQ(seen, 14);
+  EXPECT_EQ(r.report.iterations, 14);
 }
 
 }  // namespace

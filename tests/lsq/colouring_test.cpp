@@ -45,6 +45,39 @@ TEST(Colouring, GridGradientNeedsTwoColours) {
   EXPECT_EQ(colouring.colours(), 2);  // the grid graph is bipartite
 }
 
+TEST(Colouring, BipartitePatternsGetTwoColoursInAnyColumnOrder) {
+  struct Case {
+    const char* name;
+    Triplets t;
+    int colours;
+  };
+  // The path 0 - 2 - 3 - 1: greedy in column order gives 0 and 1 colour 0
+  // and then needs a third colour for 3.
+  const Triplets path = vantra_test::from_dense_by_rows(3, 4, {1, 0, 0,  // column-major
+                                                               0, 0, 1,  //
+                                                               1, 1, 0,  //
+                                                               0, 1, 1});
+  const Triplets triangle = vantra_test::from_dense_by_rows(3, 3, {1, 1, 0,  //
+                                                                   0, 1, 1,  //
+                                                                   1, 0, 1});
+  const Triplets three_in_a_row = vantra_test::from_dense_by_rows(2, 4, {1, 0, 1, 0, 1, 0, 0, 1});
+  // A grid gradient with its columns in a scrambled order.
+  Triplets scrambled = lsq_test::gradient_3d(7);
+  for (int& j : scrambled.col) j = static_cast<int>((static_cast<long long>(j) * 97) % scrambled.n);
+  const Case cases[] = {{"path", path, 2},
+                        {"odd cycle", triangle, 3},
+                        {"row of three", three_in_a_row, 3},
+                        {"scrambled grid", scrambled, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CompRow_Mat_double R = vantra_test::to_comprow(c.t);
+    const CompCol_Mat_double C(R);
+    const ColumnColouring colouring = colour_columns(R, C);
+    EXPECT_TRUE(is_valid_colouring(C, colouring));
+    EXPECT_EQ(colouring.colours(), c.colours);
+  }
+}
+
 TEST(Colouring, CheckRefusesSharedRowsMissingColumnsAndDisorder) {
   // Columns 0 and 1 share row 0; column 2 has row 1 alone.
   const Triplets t = vantra_test::from_dense_by_rows(2, 3, {1, 0, 1, 0, 0, 1});

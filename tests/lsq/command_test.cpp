@@ -9,6 +9,7 @@
 
 #include "gateway/vantragate.h"
 #include "host/sim/host_sim.h"
+#include "lsq/vantralsq.h"
 #include "tests/lsq/lsq_problems.h"
 #include "tests/support/generators.h"
 #include "tests/support/triplets.h"
@@ -110,7 +111,20 @@ TEST(LsqCommand, ReachesTheTrueMeasureOnTheTaxonomyAndSaysWhatItChose) {
       const double omega = info.field("omega")->values[0];
       EXPECT_GE(omega, 1.0);
       EXPECT_LT(omega, 2.0);
-      EXPECT_GE(info.field("nin")->values[0], 1.0);
+      const double nin = info.field("nin")->values[0];
+      EXPECT_GE(nin, 1.0);
+      // A sweep order of two colours takes the fixed plan, any other order
+      // the trial sweeps' ω and the cost model's nin.
+      const double colours = info.field("colours")->values[0];
+      if (std::string(c.name) == "grid gradient") {
+        EXPECT_EQ(colours, 2.0);
+      }
+      if (colours == 1.0 || colours == 2.0) {
+        EXPECT_EQ(omega, vantra::lsq::kTwoColourOmega);
+        EXPECT_EQ(nin, vantra::lsq::kTwoColourSweeps);
+      } else {
+        EXPECT_LE(nin, vantra::lsq::kMaxInnerSweeps);
+      }
     }
     // Empty columns are skipped: their unknowns stay 0.
     if (std::string(c.name).find("empty") != std::string::npos) {
