@@ -32,10 +32,15 @@ namespace {
 
 // Blocks kept for reuse: at least kPoolMinBytes each (smaller ones the heap
 // serves without new pages), at most kPoolBlocks of them and kPoolMaxBytes
-// in all; the oldest goes first.
+// in all; the oldest goes first. A solve's basis comes back as one block per
+// step at its end, so the count allows a basis of dozens of vectors: the
+// next solve then takes them back instead of fresh pages, whose first touch
+// costs 0.4 to 5 ms a block on a virtual machine (measured with 15 threads:
+// 11 steps of a 10^6 x 10^5 column-scaled solve took 60 ms with 8 blocks
+// kept and 31 ms with 64).
 constexpr std::size_t kPoolMinBytes = 512 * 1024;
 constexpr std::size_t kPoolMaxBytes = 128 * 1024 * 1024;
-constexpr std::size_t kPoolBlocks = 8;
+constexpr std::size_t kPoolBlocks = 64;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 struct Kept {

@@ -157,10 +157,15 @@ int main(int argc, char** argv) {
   const char* json = nullptr;
   bool quick = false;
   for (int a = 1; a < argc; a++) {
-    if (std::strcmp(argv[a], "--quick") == 0)
+    if (std::strcmp(argv[a], "--quick") == 0) {
       quick = true;
-    else
+    } else if (argv[a][0] == '-') {
+      // An option is never taken for the output file.
+      std::fprintf(stderr, "usage: %s [--quick] [JSON_FILE]\n", argv[0]);
+      return std::strcmp(argv[a], "--help") == 0 ? 0 : 2;
+    } else {
       json = argv[a];
+    }
   }
   const int big_reps = quick ? 3 : 10;
   const double triad = triad_gbs(quick ? (1u << 23) : (1u << 24), big_reps);
