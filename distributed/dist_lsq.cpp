@@ -9,6 +9,7 @@
 #include "lsq/maps.h"
 #include "lsq/staged_solve.h"
 #include "solvers/gmresab.h"
+#include "solvers/hessenberg_storage.h"
 #include "solvers/gmresba.h"
 
 namespace vantra {
@@ -108,7 +109,9 @@ int DistLsqSolver::restart_for(lsq::LsqMethod method) const {
 int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart,
                        int& iterations, SolveReport& report) const {
   using lsq::LsqMethod;
-  MV_ColMat_double H(restart + 1, restart > 0 ? restart : 1, 0.0);
+  // Columns of H are made as the steps reach them: a long restart length
+  // costs nothing for the steps a solve does not take.
+  PackedHessenberg H(restart > 0 ? restart : 1);
   double estimate = options_.tol;
   double time = 0.0;
   const long long t0 = gmres_detail::millisecond_clock();

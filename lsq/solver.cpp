@@ -6,13 +6,16 @@
 #include "lsq/vantralsq.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
+#include "solvers/hessenberg_storage.h"
 
 namespace vantra {
 namespace lsq {
 
 int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
                    int& iterations, double& estimate, SolveReport& report) const {
-  MV_ColMat_double H(restart + 1, restart > 0 ? restart : 1, 0.0);
+  // Columns of H are made as the steps reach them: a long restart length
+  // costs nothing for the steps a solve does not take.
+  PackedHessenberg H(restart > 0 ? restart : 1);
   estimate = options_.tol;
   double time = 0.0;
   const long long t0 = gmres_detail::millisecond_clock();
