@@ -21,15 +21,6 @@ namespace {
 // one 0.75 s against 0.85 to 0.93 s.
 constexpr std::int64_t kSerialEntries = 262144;
 
-// The column the trial sweeps run on: the first nonzero one.
-int tuning_column(const Rows& A, const double* B, int k) {
-  const std::size_t m = static_cast<std::size_t>(A.m);
-  for (int j = 0; j < k; ++j)
-    for (std::size_t i = 0; i < m; ++i)
-      if (B[m * j + i] != 0.0) return j;
-  return 0;
-}
-
 }  // namespace
 
 std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const Options& o) {
@@ -54,8 +45,7 @@ std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const O
   std::unique_ptr<ThreadCountScope> serial;
   if (rows.nnz < kSerialEntries && !thread_count_chosen())
     serial.reset(new ThreadCountScope(1));
-  const MV_Vector_double b_trial(B + m * tuning_column(rows, B, k), rows.m);
-  const lsq::LsqSolver solver(A, b_trial, options);
+  const lsq::LsqSolver solver(A, options);
   const lsq::LsqPlan& plan = solver.plan();
 
   std::vector<Result> out(static_cast<std::size_t>(k));

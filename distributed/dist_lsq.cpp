@@ -8,9 +8,10 @@
 
 #include "lsq/maps.h"
 #include "lsq/staged_solve.h"
+#include "solvers/cgls.h"
 #include "solvers/gmresab.h"
-#include "solvers/hessenberg_storage.h"
 #include "solvers/gmresba.h"
+#include "solvers/hessenberg_storage.h"
 
 namespace vantra {
 namespace dist {
@@ -28,8 +29,7 @@ double ratio(double num, double den) {
 
 }  // namespace
 
-DistLsqSolver::DistLsqSolver(const DistOperator& A, const Segment& b,
-                             const lsq::LsqOptions& options)
+DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& options)
     : A_(A), options_(options) {
   using lsq::LsqMethod;
   const double t0 = seconds_now();
@@ -42,10 +42,7 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const Segment& b,
     row_scale_ = lsq::reciprocal_row_norms(A.own_rows());
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
-    if (plan_.method == LsqMethod::NrsorBA) {
-      b_trial_ = b;
-      nrsor_pending_ = true;
-    }
+    nrsor_pending_ = plan_.method == LsqMethod::NrsorBA;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
   plan_.setup_seconds = max_all(seconds_now() - t0);
@@ -57,44 +54,24 @@ void DistLsqSolver::plan_nrsor() const {
   nrsor_pending_ = false;
   const double t0 = seconds_now();
   const DistOperator& A = A_;
-  colouring_ = lsq::colouring_that_pays(A.block_rows(), A.block_columns());
-  coloured_ = colouring_.colours() > 0;
-  // Every process's own columns in one or two colours: the fixed two-colour
-  // plan (the blocks are swept side by side, as block Jacobi).
-  const bool two_colours =
-      max_all(static_cast<long long>(
-          coloured_ && lsq::two_colour_order(colouring_.colours()) ? 0 : 1)) == 0;
-  const double overhead =
-      0.5 + 15.0 * static_cast<double>(A.columns()) / static_cast<double>(A.entries());
-  const int nin = two_colours ? lsq::kTwoColourSweeps : lsq::inner_sweeps_for(overhead);
-  // The trial sweeps on b: ρ = ||A^T (b - A z)|| / ||A^T b|| for z = B b.
-  const Segment& b = b_trial_;
-  const double atb = two_colours ? 0.0 : vector_norm(A.trans_mult(b));
-  lsq::SorTrial trial;
-  trial.nin = nin;
+  coloured_ = lsq::two_colour_columns(A.block_rows(), A.block_columns(), &colouring_) &&
+              lsq::two_colour_order(colouring_.colours());
+  // Every process's own columns in one or two colours: the two-colour plan
+  // (the blocks are swept side by side, as block Jacobi); else CGLS.
+  const bool two_colours = max_all(static_cast<long long>(coloured_ ? 0 : 1)) == 0;
   if (two_colours) {
-    trial.omega = lsq::kTwoColourOmega;
-    trial.reduction = 0.0;
-  } else if (atb != 0.0) {
-    trial = lsq::choose_omega(nin, [&](double omega) {
-      const BlockNrsorMap B(A, column_scale_, coloured_ ? &colouring_ : nullptr, omega, nin,
-                            options_.threads);
-      const Segment z = B(b);
-      const Segment r = b - A * z;
-      return vector_norm(A.trans_mult(r)) / atb;
-    });
-  }
-  b_trial_ = Segment();
-  if (trial.reduction > lsq::kWeakReduction) {
-    plan_.method = LsqMethod::ScaledBA;
+    plan_.omega = lsq::kTwoColourOmega;
+    plan_.nin = lsq::kTwoColourSweeps;
+    plan_.colours = static_cast<int>(max_all(static_cast<long long>(colouring_.colours())));
+    plan_.restart = restart_for(plan_.method);
+  } else {
+    plan_.method = LsqMethod::ScaledCGLS;
     coloured_ = false;
     colouring_ = lsq::ColumnColouring{};
-  } else {
-    plan_.omega = trial.omega;
-    plan_.nin = trial.nin;
+    column_weight_ = lsq::squared(column_scale_);
+    plan_.restart = 0;
+    if (options_.maxit < 0) plan_.maxit = lsq::cgls_limit(plan_.maxit);
   }
-  plan_.colours = static_cast<int>(max_all(static_cast<long long>(coloured_ ? colouring_.colours() : 0)));
-  plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += max_all(seconds_now() - t0);
 }
 
@@ -109,6 +86,12 @@ int DistLsqSolver::restart_for(lsq::LsqMethod method) const {
 int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart,
                        int& iterations, SolveReport& report) const {
   using lsq::LsqMethod;
+  if (method == LsqMethod::ScaledCGLS) {
+    double estimate = options_.tol;
+    double time = 0.0;
+    return gmres_detail::scaled_cgls(A_, x, b, column_weight_, iterations, estimate, time,
+                                     gmres_detail::millisecond_clock(), &report);
+  }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.
   PackedHessenberg H(restart > 0 ? restart : 1);
@@ -132,7 +115,8 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
       report.iterations = 0;
       iterations = 0;
       return 0;
-    case LsqMethod::ScaledBA: break;
+    case LsqMethod::ScaledBA:
+    case LsqMethod::ScaledCGLS: break;
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,

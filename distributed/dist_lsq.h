@@ -1,11 +1,11 @@
 // The automatic least-squares solve on a distributed matrix: the choice
 // rules of the single-process solver (lsq/, doc/lsq.md) applied to the whole
 // of A, the maps of dist_maps.h, and the same BA-GMRES and AB-GMRES
-// templates, stopping tests, outcomes and history, run on every process
-// with the reductions completed over all of them. The decisions that shape
-// the iteration (method, nin, ω, restart, limit) are taken from global sums,
-// so every process takes the same ones; only the sweep order of a process's
-// own columns (its colouring) is decided from its block.
+// templates (and CGLS), stopping tests, outcomes and history, run on every
+// process with the reductions completed over all of them. The decisions that
+// shape the iteration (method, nin, ω, restart, limit) are taken from global
+// values, so every process takes the same ones; only the sweep order of a
+// process's own columns (its colouring) is decided from its block.
 #ifndef VANTRA_DISTRIBUTED_DIST_LSQ_H
 #define VANTRA_DISTRIBUTED_DIST_LSQ_H
 
@@ -21,15 +21,15 @@ namespace dist {
 
 class DistLsqSolver {
  public:
-  // Collective: plans the solves with A; b is the vector the trial sweeps run
-  // on. options.memory_limit is the budget of one process.
-  DistLsqSolver(const DistOperator& A, const Segment& b, const lsq::LsqOptions& options);
+  // Collective: plans the solves with A. options.memory_limit is the budget
+  // of one process.
+  DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& options);
   DistLsqSolver(const DistLsqSolver&) = delete;
   DistLsqSolver& operator=(const DistLsqSolver&) = delete;
 
   // The plan; colours is the largest count of any process (0: natural order
-  // everywhere). As for LsqSolver, NR-SOR's part is filled by the first
-  // solve whose pilot does not converge.
+  // everywhere). As for LsqSolver, the part after the pilot is filled by the
+  // first solve whose pilot does not converge.
   const lsq::LsqPlan& plan() const { return plan_; }
 
   // Collective: solves for b from x (x0 on entry), as LsqSolver::solve.
@@ -39,7 +39,8 @@ class DistLsqSolver {
  private:
   int run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart, int& iterations,
           SolveReport& report) const;
-  // Collective: the NR-SOR part of the plan, made once (as LsqSolver's).
+  // Collective: the part of the plan after the pilot, made once (as
+  // LsqSolver's).
   void plan_nrsor() const;
   int restart_for(lsq::LsqMethod method) const;
 
@@ -48,7 +49,7 @@ class DistLsqSolver {
   std::vector<double> column_scale_;  // this process's columns
   std::vector<double> row_scale_;     // this process's rows
   // Filled by plan_nrsor when a solve first needs it.
-  mutable Segment b_trial_;  // the vector of the trial sweeps
+  mutable std::vector<double> column_weight_;  // 1 / ||a_j||^2 (scaled-cgls)
   mutable bool nrsor_pending_ = false;
   mutable lsq::ColumnColouring colouring_;
   mutable bool coloured_ = false;

@@ -33,10 +33,7 @@ ColumnColouring grouped(const std::vector<int>& colour, const std::vector<int>& 
   return out;
 }
 
-// Two colours when the columns' graph is bipartite: no row holds more than
-// two columns and no cycle of rows is odd. Each connected part is searched
-// from its first column, which takes colour 0, so when the greedy colouring
-// needs only two colours this is the same colouring. False otherwise.
+// The two-colouring of two_colour_columns as colour[j] and the counts.
 bool two_colours(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
                  std::vector<int>& colour, std::vector<int>& count) {
   const int n = C.dim(1);
@@ -76,6 +73,15 @@ bool two_colours(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
 }
 
 }  // namespace
+
+bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
+                        ColumnColouring* out) {
+  std::vector<int> colour;
+  std::vector<int> count;
+  if (!two_colours(R, C, colour, count)) return false;
+  *out = grouped(colour, count);
+  return true;
+}
 
 ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
   const int n = C.dim(1);

@@ -23,6 +23,15 @@ struct ColumnColouring {
 // Sum over the rows of (row length)^2: the work of the greedy colouring.
 long long colouring_work(const CompRow_Mat_double& R);
 
+// The colouring in at most two colours when there is one: the columns' graph
+// is bipartite (no row holds more than two columns and no cycle of rows is
+// odd). Each connected part is searched breadth first from its first column,
+// which takes colour 0, so when the greedy colouring below needs only two
+// colours this is the same colouring. Work: O(nnz). False (and *out
+// untouched) when no such colouring exists.
+bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
+                        ColumnColouring* out);
+
 // Two colours when they suffice (the columns' graph is bipartite: a
 // breadth-first search from the first column of each connected part, which
 // takes colour 0); otherwise the greedy colouring: column j (in increasing

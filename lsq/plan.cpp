@@ -34,6 +34,7 @@ const char* method_word(LsqMethod method) {
     case LsqMethod::NrsorBA: return "nrsor-ba";
     case LsqMethod::ScaledBA: return "scaled-ba";
     case LsqMethod::ScaledAB: return "scaled-ab";
+    case LsqMethod::ScaledCGLS: return "scaled-cgls";
   }
   return "none";
 }
@@ -58,6 +59,17 @@ double default_memory_budget() {
   return std::min(std::max(bytes, lo), hi);
 }
 
+int cgls_limit(int default_limit) {
+  return static_cast<int>(
+      std::min<long long>(static_cast<long long>(default_limit) * kCglsLimitFactor, 2147483647LL));
+}
+
+std::vector<double> squared(const std::vector<double>& inv_norms) {
+  std::vector<double> w(inv_norms.size());
+  for (std::size_t j = 0; j < w.size(); ++j) w[j] = inv_norms[j] * inv_norms[j];
+  return w;
+}
+
 LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
   LsqPlan plan;
   const long long mn = std::min(m, n);
@@ -72,21 +84,6 @@ LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
   else
     plan.method = nnz < kSmallEntries ? LsqMethod::ScaledBA : LsqMethod::NrsorBA;
   return plan;
-}
-
-ColumnColouring colouring_that_pays(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
-  // Multicolour order when the colouring is cheap and either has at most two
-  // colours (the order of the two-colour plan, for any number of columns) or
-  // the columns are many and the colours large enough to share among threads.
-  // The rule looks at A only, so every thread count sweeps in the same order.
-  const long long nnz = R.NumNonzeros();
-  if (colouring_work(R) > kColourWorkPerEntry * nnz) return {};
-  ColumnColouring colouring = colour_columns(R, C);
-  if (two_colour_order(colouring.colours())) return colouring;
-  const bool pays = C.dim(1) >= kColourMinColumns && colouring.colours() > 0 &&
-                    static_cast<long long>(colouring.colours()) * kColourMinPerColour <=
-                        static_cast<long long>(colouring.order.size());
-  return pays ? colouring : ColumnColouring{};
 }
 
 int restart_length(LsqMethod method, long long nnz, int nin, long long len, long long block_len,
@@ -110,8 +107,7 @@ int restart_length(LsqMethod method, long long nnz, int nin, long long len, long
   return static_cast<int>(std::max<long long>(restart, 1));
 }
 
-LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
-                     const LsqOptions& options)
+LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     : A_(A), options_(options) {
   const double t0 = seconds_now();
   plan_ = first_plan(A.dim(0), A.dim(1), A.NumNonzeros(), options.maxit);
@@ -124,13 +120,10 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const MV_Vector_double& b,
     row_scale_ = reciprocal_row_norms(A_.rows());
   } else {
     column_scale_ = reciprocal_column_norms(A_.columns());
-    // NR-SOR, its order, ω and nin planned when a solve first needs them
-    // (after a pilot that did not converge: plan_nrsor); until then the
-    // restart length is that of the scaled map.
-    if (plan_.method == LsqMethod::NrsorBA) {
-      b_trial_ = b;
-      nrsor_pending_ = true;
-    }
+    // What follows the pilot is planned when a solve first needs it (after
+    // a pilot that did not converge: plan_nrsor); until then the restart
+    // length is that of the scaled map.
+    nrsor_pending_ = plan_.method == LsqMethod::NrsorBA;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
                                                                   : plan_.method);
@@ -141,33 +134,21 @@ void LsqSolver::plan_nrsor() const {
   if (!nrsor_pending_) return;
   nrsor_pending_ = false;
   const double t0 = seconds_now();
-  const int n = A_.dim(1);
-  const long long nnz = A_.NumNonzeros();
-  colouring_ = colouring_that_pays(A_.rows(), A_.columns());
-  coloured_ = colouring_.colours() > 0;
-  SorTrial trial;
-  if (coloured_ && two_colour_order(colouring_.colours())) {
-    trial.omega = kTwoColourOmega;
-    trial.nin = kTwoColourSweeps;
-    trial.reduction = 0.0;
+  coloured_ = two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
+              two_colour_order(colouring_.colours());
+  if (coloured_) {
+    plan_.omega = kTwoColourOmega;
+    plan_.nin = kTwoColourSweeps;
+    plan_.colours = colouring_.colours();
+    plan_.restart = restart_for(plan_.method);
   } else {
-    // The rest of an outer step in sweeps: the product with A (half a
-    // sweep) and about fifteen Gram-Schmidt dot-and-update pairs of n.
-    const double overhead = 0.5 + 15.0 * static_cast<double>(n) / static_cast<double>(nnz);
-    trial = tune_nrsor(A_, column_scale_, coloured_ ? &colouring_ : nullptr, b_trial_,
-                       inner_sweeps_for(overhead), options_.threads);
-  }
-  b_trial_ = MV_Vector_double();
-  if (trial.reduction > kWeakReduction) {
-    plan_.method = LsqMethod::ScaledBA;
+    plan_.method = LsqMethod::ScaledCGLS;
     coloured_ = false;
     colouring_ = ColumnColouring{};
-  } else {
-    plan_.omega = trial.omega;
-    plan_.nin = trial.nin;
-    plan_.colours = coloured_ ? colouring_.colours() : 0;
+    column_weight_ = squared(column_scale_);
+    plan_.restart = 0;
+    if (options_.maxit < 0) plan_.maxit = cgls_limit(plan_.maxit);
   }
-  plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += seconds_now() - t0;
 }
 

@@ -1,9 +1,10 @@
 // The solve with the chosen method: the BA-GMRES or AB-GMRES template with the
-// chosen map B and restart length, in the stages of staged_solve.h (for
-// nrsor-ba a short column-scaled pilot first).
+// chosen map B and restart length, or column-scaled CGLS, in the stages of
+// staged_solve.h (for a tall A a short column-scaled pilot first).
 #include "lsq/maps.h"
 #include "lsq/staged_solve.h"
 #include "lsq/vantralsq.h"
+#include "solvers/cgls.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
 #include "solvers/hessenberg_storage.h"
@@ -13,6 +14,12 @@ namespace lsq {
 
 int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
                    int& iterations, double& estimate, SolveReport& report) const {
+  if (method == LsqMethod::ScaledCGLS) {
+    estimate = options_.tol;
+    double time = 0.0;
+    return gmres_detail::scaled_cgls(A_, x, b, column_weight_, iterations, estimate, time,
+                                     gmres_detail::millisecond_clock(), &report);
+  }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.
   PackedHessenberg H(restart > 0 ? restart : 1);
@@ -39,7 +46,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
       iterations = 0;
       return 0;
     }
-    case LsqMethod::ScaledBA: break;
+    case LsqMethod::ScaledBA:
+    case LsqMethod::ScaledCGLS: break;
   }
   const ColumnScaledMap B(A_.columns(), column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,

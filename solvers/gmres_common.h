@@ -270,6 +270,10 @@ double frobenius_norm(const Matrix& A) {
   return scale * std::sqrt(sum);
 }
 
+// Rounding level of a relative measure's estimate: a trigger below it can no
+// longer be told from rounding errors.
+constexpr double kTriggerFloor = 64.0 * 2.220446049250313e-16;
+
 // x = y (same length): copies the entries, keeping x's storage.
 template <class Vector>
 void assign(Vector& x, const Vector& y) {

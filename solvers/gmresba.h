@@ -59,10 +59,6 @@
 namespace vantra {
 namespace gmres_detail {
 
-// Rounding level of a relative preconditioned measure: a trigger below it
-// can no longer be told from rounding errors.
-constexpr double kTriggerFloor = 64.0 * 2.220446049250313e-16;
-
 // The BA-GMRES loop over a map applyB (z -> B z).
 //   in:  A, b, applyB, restart, iterations (limit), tol, keep_cycle
 //   out: x, iterations, tol, time, report (when not null)

@@ -154,6 +154,7 @@ struct SolveCase {
   const char* gen;
   const char* chosen;  // what the automatic solve picks for it
   bool consistent;     // wide problems: A x = b can be met
+  long long maxit;     // the limit (-1: the default)
 };
 
 class DistLsq : public ::testing::TestWithParam<SolveCase> {};
@@ -164,12 +165,13 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   const double tol = 1e-8;
   vantra::lsq::LsqOptions options;
   options.tol = tol;
+  options.maxit = c.maxit;
   options.threads = 1;
 
   // The single-process reference, on the whole problem.
   const CompRow_Mat_double W = whole_matrix(p);
   const MV_Vector_double b_all(p.all.b.data(), static_cast<int>(p.gen.m));
-  const vantra::lsq::LsqSolver single(W, b_all, options);
+  const vantra::lsq::LsqSolver single(W, options);
   MV_Vector_double x_ref(static_cast<int>(p.gen.n), 0.0);
   vantra::SolveReport ref_report;
   int ref_its = 0;
@@ -179,7 +181,7 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 
   const DistOperator A(p.rows);
   const Segment b(MV_Vector_double(p.b.data(), static_cast<int>(p.b.size())));
-  const vantra::dist::DistLsqSolver solver(A, b, options);
+  const vantra::dist::DistLsqSolver solver(A, options);
   Segment x(A.local_columns(), 0.0);
   vantra::SolveReport report;
   int its = 0;
@@ -224,13 +226,17 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taxonomy, DistLsq,
-    ::testing::Values(SolveCase{"random:400:100", "scaled-ba", false},
+    ::testing::Values(SolveCase{"random:400:100", "scaled-ba", false, -1},
                       // (the column-scaled pilot converges: no NR-SOR planned)
-                      SolveCase{"random:30000:5000", "scaled-ba", false},
-                      SolveCase{"illcond:20000:2000", "scaled-ba", false},
-                      SolveCase{"grad3d:18", "nrsor-ba", false},
-                      SolveCase{"grad2d:150", "nrsor-ba", false},
-                      SolveCase{"random:400:3000:6", "scaled-ab", true}));
+                      SolveCase{"random:30000:5000", "scaled-ba", false, -1},
+                      SolveCase{"illcond:20000:2000", "scaled-ba", false, -1},
+                      // A limit of at most 160 skips the pilot, and a random
+                      // pattern has more than two colours: CGLS at once.
+                      SolveCase{"random:30000:5000", "scaled-cgls", false, 150},
+                      SolveCase{"illcond:20000:2000", "scaled-cgls", false, 150},
+                      SolveCase{"grad3d:18", "nrsor-ba", false, -1},
+                      SolveCase{"grad2d:150", "nrsor-ba", false, -1},
+                      SolveCase{"random:400:3000:6", "scaled-ab", true, -1}));
 
 TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {
   // random:40000:3000 without its first 900 columns: with up to four
@@ -253,7 +259,7 @@ TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {
   vantra::lsq::LsqOptions options;
   options.tol = 1e-8;
   options.threads = 1;
-  const vantra::dist::DistLsqSolver solver(A, b, options);
+  const vantra::dist::DistLsqSolver solver(A, options);
   Segment x(A.local_columns(), 0.0);
   vantra::SolveReport report;
   int its = 0;

@@ -1,5 +1,6 @@
 // The multicolour ordering of the columns is a valid colouring on random
-// patterns and on a grid operator, and the check refuses invalid ones.
+// patterns and on a grid operator, two colours are found whenever they
+// suffice, and the check refuses invalid ones.
 #include <gtest/gtest.h>
 
 #include "lsq/colouring.h"
@@ -75,6 +76,13 @@ TEST(Colouring, BipartitePatternsGetTwoColoursInAnyColumnOrder) {
     const ColumnColouring colouring = colour_columns(R, C);
     EXPECT_TRUE(is_valid_colouring(C, colouring));
     EXPECT_EQ(colouring.colours(), c.colours);
+    // The two-colouring exists exactly for the bipartite ones, and is theirs.
+    ColumnColouring two;
+    EXPECT_EQ(vantra::lsq::two_colour_columns(R, C, &two), c.colours == 2);
+    if (c.colours == 2) {
+      EXPECT_EQ(two.order, colouring.order);
+      EXPECT_EQ(two.start, colouring.start);
+    }
   }
 }
 

@@ -58,13 +58,14 @@ std::vector<Case> taxonomy() {
   cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "scaled-ba"});
   cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "scaled-ba"});
   cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "scaled-ba"});
-  cases.push_back({"ill-conditioned", paired_columns(8000, 2000, 16, 1e-3, 5), 0.1, "nrsor-ba"});
+  // Ill-conditioned past what column scaling removes, many colours: CGLS.
+  cases.push_back({"ill-conditioned", paired_columns(8000, 2000, 16, 1e-3, 5), 0.1, "scaled-cgls"});
   cases.push_back({"grid gradient", lsq_test::gradient_3d(16), 0.3, "nrsor-ba"});
   // NR-SOR would spread the few singular values; the scaled pilot converges.
   cases.push_back({"arrowhead", lsq_test::arrowhead(10000), 0.0, "scaled-ba"});
   cases.push_back({"empty columns",
                    lsq_test::with_empty_columns(paired_columns(8000, 2500, 12, 1e-3, 6), 5), 0.1,
-                   "nrsor-ba"});
+                   "scaled-cgls"});
   cases.push_back({"small empty columns",
                    lsq_test::with_empty_columns(random_merged_per_column(200, 40, 3, 7), 4), 0.1,
                    "scaled-ba"});
@@ -106,25 +107,19 @@ TEST(LsqCommand, ReachesTheTrueMeasureOnTheTaxonomyAndSaysWhatItChose) {
     EXPECT_TRUE(r.console.empty()) << r.console;
     // Result 3 is the recomputed relres.
     EXPECT_NEAR(r.outputs[2].values[0], m.relres, 1e-12 + 1e-9 * m.relres);
-    EXPECT_GE(info.field("restart")->values[0], 1.0);
-    if (std::string(c.chosen) == "nrsor-ba") {
-      const double omega = info.field("omega")->values[0];
-      EXPECT_GE(omega, 1.0);
-      EXPECT_LT(omega, 2.0);
-      const double nin = info.field("nin")->values[0];
-      EXPECT_GE(nin, 1.0);
-      // A sweep order of two colours takes the fixed plan, any other order
-      // the trial sweeps' ω and the cost model's nin.
-      const double colours = info.field("colours")->values[0];
-      if (std::string(c.name) == "grid gradient") {
-        EXPECT_EQ(colours, 2.0);
-      }
-      if (colours == 1.0 || colours == 2.0) {
-        EXPECT_EQ(omega, vantra::lsq::kTwoColourOmega);
-        EXPECT_EQ(nin, vantra::lsq::kTwoColourSweeps);
-      } else {
-        EXPECT_LE(nin, vantra::lsq::kMaxInnerSweeps);
-      }
+    const std::string chosen = c.chosen;
+    // CGLS keeps no basis (restart 0); NR-SOR follows the two-colour plan.
+    EXPECT_EQ(info.field("restart")->values[0] >= 1.0, chosen != "scaled-cgls");
+    const double omega = info.field("omega")->values[0];
+    const double nin = info.field("nin")->values[0];
+    const double colours = info.field("colours")->values[0];
+    if (chosen == "nrsor-ba") {
+      EXPECT_TRUE(colours == 1.0 || colours == 2.0) << colours;
+      EXPECT_EQ(omega, vantra::lsq::kTwoColourOmega);
+      EXPECT_EQ(nin, vantra::lsq::kTwoColourSweeps);
+    } else {
+      EXPECT_EQ(omega, 0.0);
+      EXPECT_EQ(nin, 0.0);
     }
     // Empty columns are skipped: their unknowns stay 0.
     if (std::string(c.name).find("empty") != std::string::npos) {

@@ -31,7 +31,7 @@ TEST_P(LsqCorpus, ConvergesAtTheDefaultsOnTheRecomputedMeasures) {
   const CompRow_Mat_double A(a.m, a.n, static_cast<int>(a.nnz()), a.val.data(), ptr.data(),
                              a.col.data(), 0);
   const MV_Vector_double bv(b.data(), a.m);
-  const vantra::lsq::LsqSolver solver(A, bv, vantra::lsq::LsqOptions());
+  const vantra::lsq::LsqSolver solver(A, vantra::lsq::LsqOptions());
   MV_Vector_double x(a.n, 0.0);
   vantra::SolveReport report;
   int its = 0;

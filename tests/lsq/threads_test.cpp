@@ -23,7 +23,7 @@ std::vector<double> solve(const Triplets& t, const std::vector<double>& bv, int 
   const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
   LsqOptions o;
   o.threads = threads;
-  const LsqSolver solver(A, b, o);
+  const LsqSolver solver(A, o);
   MV_Vector_double x(t.n, 0.0);
   int iterations = 0;
   double estimate = 0.0;
@@ -46,7 +46,7 @@ TEST(LsqThreads, OneTwoAndSevenThreadsGiveTheSameBits) {
   // sweeps do run in parallel.
   const Case cases[] = {
       {"grid gradient", lsq_test::gradient_3d(40), "nrsor-ba", true},
-      {"ill-conditioned", lsq_test::paired_columns(20000, 5000, 8, 1e-3, 3), "nrsor-ba", true},
+      {"ill-conditioned", lsq_test::paired_columns(20000, 5000, 8, 1e-3, 3), "scaled-cgls", false},
       {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "scaled-ba", false},
       {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-ba", false},
       {"wide", vantra_test::random_merged_per_column(1000, 4000, 2, 5), "scaled-ab", false},

@@ -95,7 +95,7 @@ int run(const std::vector<std::string>& args, MPI_Comm comm) {
   lo.maxit = opt.maxit;
   lo.memory_limit = opt.memory_limit;
   lo.threads = opt.threads;
-  const vantra::dist::DistLsqSolver solver(A, b, lo);
+  const vantra::dist::DistLsqSolver solver(A, lo);
   vantra::dist::Segment x(A.local_columns(), 0.0);
   vantra::SolveReport report;
   int iterations = 0;
