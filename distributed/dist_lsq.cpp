@@ -33,7 +33,7 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& optio
     : A_(A), options_(options) {
   using lsq::LsqMethod;
   const double t0 = seconds_now();
-  plan_ = lsq::first_plan(A.rows(), A.columns(), A.entries(), options.maxit);
+  plan_ = lsq::first_plan(A.rows(), A.columns(), options.maxit);
   if (plan_.method == LsqMethod::None) {
     plan_.setup_seconds = seconds_now() - t0;
     return;

@@ -70,7 +70,7 @@ std::vector<double> squared(const std::vector<double>& inv_norms) {
   return w;
 }
 
-LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
+LsqPlan first_plan(long long m, long long n, long long maxit) {
   LsqPlan plan;
   const long long mn = std::min(m, n);
   plan.maxit = maxit >= 0 ? static_cast<int>(std::min<long long>(maxit, 2147483647LL))
@@ -79,10 +79,8 @@ LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit) {
                                     : 0);
   if (mn == 0)
     plan.method = LsqMethod::None;
-  else if (m < n)
-    plan.method = LsqMethod::ScaledAB;
   else
-    plan.method = nnz < kSmallEntries ? LsqMethod::ScaledBA : LsqMethod::NrsorBA;
+    plan.method = m < n ? LsqMethod::ScaledAB : LsqMethod::NrsorBA;
   return plan;
 }
 
@@ -110,7 +108,7 @@ int restart_length(LsqMethod method, long long nnz, int nin, long long len, long
 LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     : A_(A), options_(options) {
   const double t0 = seconds_now();
-  plan_ = first_plan(A.dim(0), A.dim(1), A.NumNonzeros(), options.maxit);
+  plan_ = first_plan(A.dim(0), A.dim(1), options.maxit);
   if (plan_.method == LsqMethod::None) {
     plan_.setup_seconds = seconds_now() - t0;
     return;

@@ -52,7 +52,6 @@ struct LsqPlan {
 };
 
 // The choice rules' thresholds (documented in doc/lsq.md).
-constexpr int kSmallEntries = 20000;        // fewer stored entries: scaled-ba
 constexpr int kCglsLimitFactor = 4;         // scaled-cgls: 4 times the default limit
 constexpr int kMinRestart = 100;
 constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
@@ -93,7 +92,7 @@ class LsqSolver {
   // restart, or scaled-cgls), made once, when the first pilot does not
   // converge.
   void plan_nrsor() const;
-  // The restart length of `method` (doc/lsq.md, rule 5).
+  // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
 
   LsqOperator A_;
@@ -133,13 +132,12 @@ std::vector<double> squared(const std::vector<double>& inv_norms);
 // Hessenberg matrix ((r + 1) x r doubles) fit `bytes`; at least 1.
 long long restart_for_memory(double bytes, long long len);
 
-// The plan's part that A's shape and size decide: the iteration limit
-// (maxit >= 0 as given, capped to the int range, else max(min(m, n), 100))
-// and the method: none without rows or columns, scaled-ab when wide,
-// scaled-ba below kSmallEntries entries (full GMRES on such short vectors is
-// cheap and needs the fewest steps), else nrsor-ba (the staged solve: what
-// follows the pilot is planned when a solve first needs it).
-LsqPlan first_plan(long long m, long long n, long long nnz, long long maxit);
+// The plan's part that A's shape decides: the iteration limit (maxit >= 0
+// as given, capped to the int range, else max(min(m, n), 100)) and the
+// method: none without rows or columns, scaled-ab when wide, else nrsor-ba
+// (the staged solve: what follows the pilot is planned when a solve first
+// needs it).
+LsqPlan first_plan(long long m, long long n, long long maxit);
 
 
 // The restart length for `method` (nin sweeps for nrsor-ba): Gram-Schmidt at

@@ -226,7 +226,7 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taxonomy, DistLsq,
-    ::testing::Values(SolveCase{"random:400:100", "scaled-ba", false, -1},
+    ::testing::Values(SolveCase{"random:400:100", "scaled-cgls", false, -1},  // no pilot
                       // (the column-scaled pilot converges: no NR-SOR planned)
                       SolveCase{"random:30000:5000", "scaled-ba", false, -1},
                       SolveCase{"illcond:20000:2000", "scaled-ba", false, -1},

@@ -53,7 +53,8 @@ std::vector<Case> taxonomy() {
   using lsq_test::paired_columns;
   using vantra_test::random_merged_per_column;
   std::vector<Case> cases;
-  cases.push_back({"tall small", random_merged_per_column(300, 60, 4, 1), 0.1, "scaled-ba"});
+  // A default limit of at most 160 skips the pilot: CGLS at once.
+  cases.push_back({"tall small", random_merged_per_column(300, 60, 4, 1), 0.1, "scaled-cgls"});
   // Well-conditioned: the pilot's measure falls fast, and it converges.
   cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "scaled-ba"});
   cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "scaled-ba"});
@@ -68,7 +69,7 @@ std::vector<Case> taxonomy() {
                    "scaled-cgls"});
   cases.push_back({"small empty columns",
                    lsq_test::with_empty_columns(random_merged_per_column(200, 40, 3, 7), 4), 0.1,
-                   "scaled-ba"});
+                   "scaled-cgls"});
   cases.push_back({"wide consistent", random_merged_per_column(600, 3000, 2, 8), 0.0, "scaled-ab"});
   cases.push_back({"wide rank-deficient",
                    paired_columns(3000, 400, 3, 0.0, 9).transposed(), 0.0, "scaled-ab"});

@@ -48,7 +48,7 @@ TEST(LsqThreads, OneTwoAndSevenThreadsGiveTheSameBits) {
       {"grid gradient", lsq_test::gradient_3d(40), "nrsor-ba", true},
       {"ill-conditioned", lsq_test::paired_columns(20000, 5000, 8, 1e-3, 3), "scaled-cgls", false},
       {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "scaled-ba", false},
-      {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-ba", false},
+      {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-cgls", false},
       {"wide", vantra_test::random_merged_per_column(1000, 4000, 2, 5), "scaled-ab", false},
   };
   for (const Case& c : cases) {

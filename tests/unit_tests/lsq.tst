@@ -2,7 +2,8 @@
 // vantra_lsq: the automatic command, with and without its option structure.
 exec(get_absolute_file_path("lsq.tst") + "common.sci", -1);
 
-// Tall: BA-GMRES; the report names what was chosen.
+// Tall: BA-GMRES or, past the pilot (skipped under the default limit of so
+// few columns), CGLS; the report names what was chosen.
 [A, b] = vantra_tall_problem();
 [x, it, relres, info] = vantra_lsq(A, b);
 assert_checkequal(size(x), [50 1]);
@@ -10,11 +11,12 @@ assert_checktrue(vantra_nrel(A, b, x) < 1.01e-6);
 assert_checkalmostequal(relres, vantra_relres(A, b, x), 1e-8);
 assert_checkequal(info.method, "auto");
 assert_checkequal(info.status, "converged");
-assert_checktrue(or(info.chosen == ["nrsor-ba", "scaled-ba"]));
+assert_checktrue(or(info.chosen == ["nrsor-ba", "scaled-ba", "scaled-cgls"]));
 for name = ["omega", "nin", "restart", "maxit", "colours", "history", "nrel", "relres"]
     assert_checktrue(isfield(info, name));
 end
-assert_checktrue(info.restart >= 1);
+// CGLS keeps no basis: restart 0; the GMRES methods have one.
+assert_checkequal(info.restart >= 1, info.chosen <> "scaled-cgls");
 
 // One output only, and a statement-level call, work too.
 x1 = vantra_lsq(A, b);
@@ -27,7 +29,8 @@ assert_checktrue(vantra_nrel(A, b, x2) < 1.01e-10);
 [x3, it3] = vantra_lsq(A, b, struct("x0", x2, "tol", 1e-10));
 assert_checkequal(it3, 0);
 assert_checkequal(x3, x2);
-[x4, it4, r4, info4] = vantra_lsq(A, b, struct("memory_limit", 8 * 50 * 4));
+// (A limit above 160 keeps the GMRES pilot, whose basis the budget cuts.)
+[x4, it4, r4, info4] = vantra_lsq(A, b, struct("memory_limit", 8 * 50 * 4, "maxit", 500));
 assert_checktrue(info4.restart <= 3);
 assert_checktrue(vantra_nrel(A, b, x4) < 1.01e-6);
 [x5, it5, r5] = vantra_lsq(A, b, []);
