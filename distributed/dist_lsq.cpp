@@ -40,19 +40,29 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& optio
   }
   if (plan_.method == LsqMethod::ScaledAB) {
     row_scale_ = lsq::reciprocal_row_norms(A.own_rows());
+    rest_pending_ = plan_.pilot;
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
-    nrsor_pending_ = plan_.method == LsqMethod::NrsorBA;
+    rest_pending_ = plan_.method == LsqMethod::NrsorBA;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
   plan_.setup_seconds = max_all(seconds_now() - t0);
 }
 
-void DistLsqSolver::plan_nrsor() const {
+void DistLsqSolver::plan_rest() const {
   using lsq::LsqMethod;
-  if (!nrsor_pending_) return;
-  nrsor_pending_ = false;
+  if (!rest_pending_) return;
+  rest_pending_ = false;
   const double t0 = seconds_now();
+  if (plan_.method == LsqMethod::ScaledAB) {
+    // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
+    plan_.method = LsqMethod::Cgls;
+    column_weight_.assign(static_cast<std::size_t>(A_.local_columns()), 1.0);
+    plan_.restart = 0;
+    if (options_.maxit < 0) plan_.maxit = lsq::cgls_limit(plan_.maxit);
+    plan_.setup_seconds += max_all(seconds_now() - t0);
+    return;
+  }
   const DistOperator& A = A_;
   coloured_ = lsq::two_colour_columns(A.block_rows(), A.block_columns(), &colouring_) &&
               lsq::two_colour_order(colouring_.colours());
@@ -86,11 +96,14 @@ int DistLsqSolver::restart_for(lsq::LsqMethod method) const {
 int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int restart,
                        int& iterations, SolveReport& report) const {
   using lsq::LsqMethod;
-  if (method == LsqMethod::ScaledCGLS) {
+  if (method == LsqMethod::ScaledCGLS || method == LsqMethod::Cgls) {
     double estimate = options_.tol;
     double time = 0.0;
-    return gmres_detail::scaled_cgls(A_, x, b, column_weight_, iterations, estimate, time,
-                                     gmres_detail::millisecond_clock(), &report);
+    const gmres_detail::CglsTest test = method == LsqMethod::Cgls
+                                            ? gmres_detail::CglsTest::Residual
+                                            : gmres_detail::CglsTest::Normal;
+    return gmres_detail::cgls(A_, x, b, column_weight_, test, iterations, estimate, time,
+                              gmres_detail::millisecond_clock(), &report);
   }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.
@@ -116,7 +129,8 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
       iterations = 0;
       return 0;
     case LsqMethod::ScaledBA:
-    case LsqMethod::ScaledCGLS: break;
+    case LsqMethod::ScaledCGLS:
+    case LsqMethod::Cgls: break;
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
@@ -128,7 +142,7 @@ int DistLsqSolver::solve(const Segment& b, Segment& x, int& iterations, SolveRep
   auto stage = [&](lsq::LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, stage_report);
   };
-  return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_nrsor(); }, iterations,
+  return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, iterations,
                            report, used);
 }
 

@@ -41,16 +41,16 @@ class DistLsqSolver {
           SolveReport& report) const;
   // Collective: the part of the plan after the pilot, made once (as
   // LsqSolver's).
-  void plan_nrsor() const;
+  void plan_rest() const;
   int restart_for(lsq::LsqMethod method) const;
 
   const DistOperator& A_;
   lsq::LsqOptions options_;
   std::vector<double> column_scale_;  // this process's columns
   std::vector<double> row_scale_;     // this process's rows
-  // Filled by plan_nrsor when a solve first needs it.
+  // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // 1 / ||a_j||^2 (scaled-cgls)
-  mutable bool nrsor_pending_ = false;
+  mutable bool rest_pending_ = false;
   mutable lsq::ColumnColouring colouring_;
   mutable bool coloured_ = false;
   mutable lsq::LsqPlan plan_;

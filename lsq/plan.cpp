@@ -35,6 +35,7 @@ const char* method_word(LsqMethod method) {
     case LsqMethod::ScaledBA: return "scaled-ba";
     case LsqMethod::ScaledAB: return "scaled-ab";
     case LsqMethod::ScaledCGLS: return "scaled-cgls";
+    case LsqMethod::Cgls: return "cgls";
   }
   return "none";
 }
@@ -81,6 +82,8 @@ LsqPlan first_plan(long long m, long long n, long long maxit) {
     plan.method = LsqMethod::None;
   else
     plan.method = m < n ? LsqMethod::ScaledAB : LsqMethod::NrsorBA;
+  plan.pilot = plan.method == LsqMethod::NrsorBA ||
+               (plan.method == LsqMethod::ScaledAB && restart_for_memory(kFullBasisBytes, m) < m);
   return plan;
 }
 
@@ -114,24 +117,35 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     return;
   }
   if (plan_.method == LsqMethod::ScaledAB) {
-    // Wide: AB-GMRES in the space of the residual, rows scaled.
+    // Wide: AB-GMRES in the space of the residual, rows scaled; CGLS after
+    // a pilot that does not converge.
     row_scale_ = reciprocal_row_norms(A_.rows());
+    rest_pending_ = plan_.pilot;
   } else {
     column_scale_ = reciprocal_column_norms(A_.columns());
     // What follows the pilot is planned when a solve first needs it (after
-    // a pilot that did not converge: plan_nrsor); until then the restart
+    // a pilot that did not converge: plan_rest); until then the restart
     // length is that of the scaled map.
-    nrsor_pending_ = plan_.method == LsqMethod::NrsorBA;
+    rest_pending_ = plan_.method == LsqMethod::NrsorBA;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
                                                                   : plan_.method);
   plan_.setup_seconds = seconds_now() - t0;
 }
 
-void LsqSolver::plan_nrsor() const {
-  if (!nrsor_pending_) return;
-  nrsor_pending_ = false;
+void LsqSolver::plan_rest() const {
+  if (!rest_pending_) return;
+  rest_pending_ = false;
   const double t0 = seconds_now();
+  if (plan_.method == LsqMethod::ScaledAB) {
+    // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
+    plan_.method = LsqMethod::Cgls;
+    column_weight_.assign(static_cast<std::size_t>(A_.dim(1)), 1.0);
+    plan_.restart = 0;
+    if (options_.maxit < 0) plan_.maxit = cgls_limit(plan_.maxit);
+    plan_.setup_seconds += seconds_now() - t0;
+    return;
+  }
   coloured_ = two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
               two_colour_order(colouring_.colours());
   if (coloured_) {

@@ -14,11 +14,15 @@ namespace lsq {
 
 int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
                    int& iterations, double& estimate, SolveReport& report) const {
-  if (method == LsqMethod::ScaledCGLS) {
+  if (method == LsqMethod::ScaledCGLS || method == LsqMethod::Cgls) {
+    // Tall: judged as BA (nrel); wide: as AB (relres, or least squares).
     estimate = options_.tol;
     double time = 0.0;
-    return gmres_detail::scaled_cgls(A_, x, b, column_weight_, iterations, estimate, time,
-                                     gmres_detail::millisecond_clock(), &report);
+    const gmres_detail::CglsTest test = method == LsqMethod::Cgls
+                                            ? gmres_detail::CglsTest::Residual
+                                            : gmres_detail::CglsTest::Normal;
+    return gmres_detail::cgls(A_, x, b, column_weight_, test, iterations, estimate, time,
+                              gmres_detail::millisecond_clock(), &report);
   }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.
@@ -47,7 +51,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
       return 0;
     }
     case LsqMethod::ScaledBA:
-    case LsqMethod::ScaledCGLS: break;
+    case LsqMethod::ScaledCGLS:
+    case LsqMethod::Cgls: break;
   }
   const ColumnScaledMap B(A_.columns(), column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
@@ -59,7 +64,7 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, estimate, stage_report);
   };
-  return staged_solve(plan_, options_.tol, stage, [this] { plan_nrsor(); }, iterations, report,
+  return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, iterations, report,
                       used);
 }
 

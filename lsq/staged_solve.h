@@ -1,13 +1,13 @@
 // The stages of an automatic solve, shared by every back end that runs the
-// plan. For nrsor-ba a pilot comes first: column-scaled BA-GMRES from x0,
-// kPilotCheck steps, and on to kPilotSteps when its measure falls fast
-// enough to meet the tolerance by then (pilot_promising). When it converges,
-// its x is the answer (some matrices have the few clustered singular values
-// that make such GMRES converge at once, and NR-SOR would spread them), and
-// NR-SOR is never planned; otherwise NR-SOR is planned and BA-GMRES with it
-// goes on from the pilot's iterate, so its work is not lost. The decisions
-// read the rotations' estimates only, so they are the same for every thread
-// and process count.
+// plan. When the plan is staged, a pilot comes first: column-scaled BA-GMRES
+// (tall A: the nrsor-ba plan) or row-scaled AB-GMRES (wide A) from x0, kPilotCheck
+// steps, and on to kPilotSteps when its measure falls fast enough to meet
+// the tolerance by then (pilot_promising). When it converges, its x is the
+// answer (some matrices have the few clustered singular values that make
+// such GMRES converge at once), and nothing else is planned; otherwise the
+// rest is planned (NR-SOR BA-GMRES or CGLS) and goes on from the pilot's
+// iterate, so its work is not lost. The decisions read the rotations'
+// estimates only, so they are the same for every thread and process count.
 #ifndef VANTRA_LSQ_STAGED_SOLVE_H
 #define VANTRA_LSQ_STAGED_SOLVE_H
 
@@ -69,22 +69,25 @@ inline SolveReport stage_of(const SolveReport& caller, long long done) {
 
 // Runs the plan. run(method, restart, iterations, report) -> 0 when converged
 // solves one stage from the current x (iterations: the limit in, the steps
-// taken out); plan_nrsor() completes an nrsor-ba plan (sweep order, trials,
-// ω, nin, restart; it may turn the method into scaled-ba) and is called at
-// most once, only when NR-SOR is needed. `plan` is read after it. iterations
+// taken out); plan_rest() plans what follows the pilot (for a tall A the
+// sweep order, and nrsor-ba with ω, nin and the restart, or scaled-cgls; for
+// a wide one cgls) and is called at most once, only when the pilot does not
+// converge (for a tall A also when there is no pilot). `plan` is read after
+// it. iterations
 // receives the steps of all stages, report their outcome and history, *used
 // (when not null) the method that produced x.
-template <class Run, class PlanNrsor>
-int staged_solve(const LsqPlan& plan, double tol, Run run, PlanNrsor plan_nrsor, int& iterations,
+template <class Run, class PlanRest>
+int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, int& iterations,
                  SolveReport& report, LsqMethod* used) {
-  const bool pilot = plan.method == LsqMethod::NrsorBA && plan.maxit > 4 * kPilotSteps;
+  const bool wide = plan.method == LsqMethod::ScaledAB;
+  const bool pilot = plan.pilot && plan.maxit > 4 * kPilotSteps;
   if (!pilot) {
-    if (plan.method == LsqMethod::NrsorBA) plan_nrsor();
+    if (plan.method == LsqMethod::NrsorBA) plan_rest();
     if (used != nullptr) *used = plan.method;
     iterations = plan.maxit;
     return run(plan.method, plan.restart, iterations, report);
   }
-  // The column-scaled pilot; x keeps its best iterate either way. Its own
+  // The pilot; x keeps its best iterate either way. Its own
   // cut after kPilotCheck steps is told apart from the caller's stop.
   SolveReport first = staged_detail::stage_of(report, 0);
   bool cut = false;
@@ -100,7 +103,7 @@ int staged_solve(const LsqPlan& plan, double tol, Run run, PlanNrsor plan_nrsor,
     return true;
   };
   int its = kPilotSteps;
-  int ret = run(LsqMethod::ScaledBA, kPilotSteps, its, first);
+  int ret = run(wide ? LsqMethod::ScaledAB : LsqMethod::ScaledBA, kPilotSteps, its, first);
   const long long steps = static_cast<long long>(first.history.size());
   staged_detail::append_stage(report, first);
   const bool stopped =
@@ -108,12 +111,12 @@ int staged_solve(const LsqPlan& plan, double tol, Run run, PlanNrsor plan_nrsor,
   if (ret == 0 || stopped) {
     iterations = its;
     report.iterations = its;
-    if (used != nullptr) *used = LsqMethod::ScaledBA;
+    if (used != nullptr) *used = wide ? LsqMethod::ScaledAB : LsqMethod::ScaledBA;
     return ret;
   }
-  // NR-SOR (or, when its sweeps do not pay, the scaled map) goes on from the
-  // pilot's iterate with the steps left.
-  plan_nrsor();
+  // The rest of the plan goes on from the pilot's iterate with the steps
+  // left.
+  plan_rest();
   if (used != nullptr) *used = plan.method;
   SolveReport rest = staged_detail::stage_of(report, steps);
   its = static_cast<int>(std::max<long long>(plan.maxit - steps, 0));

@@ -5,7 +5,10 @@
 //           BA-GMRES preconditioned by NR-SOR inner iterations with ω and
 //           nin fixed when the columns fall in two colours (nrsor-ba), else
 //           column-scaled CGLS (scaled-cgls);
-//   m <  n  AB-GMRES with row scaling B = A^T D_r^-2 (scaled-ab);
+//   m <  n  AB-GMRES with row scaling B = A^T D_r^-2 (scaled-ab); when m is
+//           too long for the full basis of kFullBasisBytes, as a pilot, and
+//           after one that does not converge plain CGLS from its iterate
+//           (cgls), which stays in x0 + range(A^T) as AB-GMRES does;
 // GMRES restarted with a length chosen from the memory budget and from the
 // cost of the Gram-Schmidt steps against that of the products. The rules are
 // those of plan.cpp and doc/lsq.md. The solve is judged as the templates
@@ -34,10 +37,10 @@ struct LsqOptions {
   int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
-enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, ScaledCGLS };
+enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, ScaledCGLS, Cgls };
 
 // "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab",
-// "scaled-cgls".
+// "scaled-cgls", "cgls".
 const char* method_word(LsqMethod method);
 
 // What was chosen.
@@ -45,9 +48,10 @@ struct LsqPlan {
   LsqMethod method = LsqMethod::None;
   double omega = 0.0;    // NR-SOR relaxation (nrsor-ba only)
   int nin = 0;           // NR-SOR sweeps per application of B (nrsor-ba only)
-  int restart = 0;       // restart length (0 for scaled-cgls: no basis)
+  int restart = 0;       // restart length (0 for scaled-cgls and cgls: no basis)
   int maxit = 0;         // iteration limit
   int colours = 0;       // colours of the sweep order; 0: natural column order
+  bool pilot = false;    // staged: a pilot first, the rest when it does not converge
   double setup_seconds = 0.0;  // norms and colouring
 };
 
@@ -70,7 +74,8 @@ class LsqSolver {
   // the pilot (sweep order, and nrsor-ba with omega, nin, colours and its
   // restart, or scaled-cgls) is filled by the first solve whose pilot does
   // not converge; until then omega, nin and colours are 0 and the restart
-  // is that of the pilot's map.
+  // is that of the pilot's map. For a wide A it is scaled-ab, and cgls after
+  // a pilot that does not converge.
   const LsqPlan& plan() const { return plan_; }
   // A in the forms of the solver (threaded products, each entry summed in
   // stored order).
@@ -88,10 +93,10 @@ class LsqSolver {
   // One stage with `method`, restart length `restart`, limit `iterations`.
   int run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
           int& iterations, double& estimate, SolveReport& report) const;
-  // The part of the plan after the pilot (sweep order, then nrsor-ba and its
-  // restart, or scaled-cgls), made once, when the first pilot does not
-  // converge.
-  void plan_nrsor() const;
+  // The part of the plan after the pilot (tall: sweep order, then nrsor-ba
+  // and its restart, or scaled-cgls; wide: cgls), made once, when the first
+  // pilot does not converge.
+  void plan_rest() const;
   // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
 
@@ -99,9 +104,9 @@ class LsqSolver {
   LsqOptions options_;
   std::vector<double> column_scale_;   // 1 / ||a_j||
   std::vector<double> row_scale_;      // 1 / ||row_i||
-  // Filled by plan_nrsor when a solve first needs it.
-  mutable std::vector<double> column_weight_;  // 1 / ||a_j||^2 (scaled-cgls)
-  mutable bool nrsor_pending_ = false;
+  // Filled by plan_rest when a solve first needs it.
+  mutable std::vector<double> column_weight_;  // scaled-cgls: 1 / ||a_j||^2; cgls: 1
+  mutable bool rest_pending_ = false;
   mutable ColumnColouring colouring_;
   mutable bool coloured_ = false;
   mutable LsqPlan plan_;
@@ -121,7 +126,7 @@ constexpr double kTwoColourOmega = 1.8;
 constexpr int kTwoColourSweeps = 12;
 inline bool two_colour_order(int colours) { return colours == 1 || colours == 2; }
 
-// The limit of scaled-cgls when the caller set none: kCglsLimitFactor times
+// The limit of scaled-cgls and cgls when the caller set none: kCglsLimitFactor times
 // the default, capped to the int range.
 int cgls_limit(int default_limit);
 
@@ -134,9 +139,12 @@ long long restart_for_memory(double bytes, long long len);
 
 // The plan's part that A's shape decides: the iteration limit (maxit >= 0
 // as given, capped to the int range, else max(min(m, n), 100)) and the
-// method: none without rows or columns, scaled-ab when wide, else nrsor-ba
-// (the staged solve: what follows the pilot is planned when a solve first
-// needs it).
+// method: none without rows or columns, scaled-ab when wide, else nrsor-ba;
+// and whether the solve is staged (pilot): always when tall, when wide only
+// if the full basis of m-vectors does not fit kFullBasisBytes (full AB-GMRES
+// on a short residual is cheap and meets tight tolerances that CGLS, losing
+// orthogonality, takes thousands of steps for). What follows the pilot is
+// planned when a solve first needs it.
 LsqPlan first_plan(long long m, long long n, long long maxit);
 
 

@@ -1,21 +1,27 @@
-// Conjugate gradients on the normal equations A^T A x = A^T b (CGLS) with the
-// columns scaled: min ||b - A x||_2 through y = D x, D = diag(||a_j||), so the
-// iteration sees A D^-1, whose columns have unit norm. The weights w_j =
-// 1 / ||a_j||^2 (0 for an empty column, whose x_j never moves) make
-// z = D^-2 s from s = A^T r. Every step costs a product with A and one with
-// A^T and a few vector operations, with no basis: its memory is that of
-// five vectors whatever the number of steps.
+// Conjugate gradients on the normal equations A^T A x = A^T b (CGLS) for
+// min ||b - A x||_2, with weights w on the columns: the iteration is that of
+// A W^(1/2), so w_j = 1 / ||a_j||^2 scales every column to unit norm (0 for an
+// empty column, whose x_j never moves) and w_j = 1 is plain CGLS, whose
+// iterates stay in x0 + range(A^T) (from x0 = 0: the minimum-norm solution).
+// Every step costs a product with A and one with A^T and a few vector
+// operations, with no basis: its memory is that of six vectors whatever the
+// number of steps.
 //
-// It is judged as the GMRES templates judge BA: on nrel = ||A^T r|| / ||A^T b||
-// recomputed from x. The recurrences' own estimate (||s|| / ||A^T b||, s from
-// the updated residual) is the history entry of a step; when it meets the
-// trigger, the true measure of x is looked at. If that does not meet the
-// test, the recurrence starts again from the true residual (its estimate
-// drifts from the true one in rounding) with the trigger lowered to where
-// the ratio of the two measures would meet it; three such restarts without
-// a gain of a tenth are stagnation. A step whose scalars are not finite, or
-// whose direction p has A p = 0 while s does not vanish, is a breakdown.
-// Every way out that is not converged returns the best x looked at.
+// A solve is judged on the measures recomputed from x, r = b - A x:
+//   normal test    converged when nrel = ||A^T r|| / ||A^T b|| < tol (as BA);
+//   residual test  converged when relres = ||r|| / ||b|| < tol, least_squares
+//                  when nrel < tol and ||A^T r|| <= tol ||A||_F ||r|| or
+//                  relres fell by less than 5 % in 10 steps (as AB: the
+//                  test an inconsistent problem can meet).
+// The recurrences' own estimate of the judged measure (nrel; relres for the
+// residual test) is the history entry of a step. When an estimate meets the
+// trigger, the true measures of x are looked at; if they fail the test, the
+// iteration goes on from the true residual (the recurrence's drifts from it
+// in rounding) with the trigger lowered to where the ratio of the measures
+// would meet it. Three looks without a gain of a tenth in either measure are
+// stagnation. A step whose scalars are not finite, or whose direction has
+// A p = 0, is a breakdown. Every way out that is not converged returns the
+// best x looked at.
 #ifndef VANTRA_SOLVERS_CGLS_H
 #define VANTRA_SOLVERS_CGLS_H
 
@@ -29,6 +35,8 @@
 namespace vantra {
 namespace gmres_detail {
 
+enum class CglsTest { Normal, Residual };
+
 // z_k = w_k s_k over the entries of s (a process's own ones for a
 // distributed vector).
 template <class Vector>
@@ -36,34 +44,58 @@ void scale_into(Vector& z, const Vector& s, const std::vector<double>& w) {
   for (int k = 0; k < s.size(); ++k) z[k] = s[k] * w[static_cast<std::size_t>(k)];
 }
 
-// Column-scaled CGLS from x (x0 on entry).
-//   in:  A, b, w (w_j = 1 / ||a_j||^2, 0 for an empty column),
-//        iterations (limit), tol
+// CGLS from x (x0 on entry).
+//   in:  A, b, w (one weight per column), test, iterations (limit), tol
 //   out: x, iterations (steps taken), tol (the last estimate), time, report
-// Returns 0 when converged, 1 otherwise.
+// Returns 0 when converged (or least_squares), 1 otherwise.
 template <class Matrix, class Vector, class Real>
-int scaled_cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>& w,
-                int& iterations, Real& tol, Real& time, long long t0, SolveReport* report) {
+int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>& w,
+         CglsTest test, int& iterations, Real& tol, Real& time, long long t0,
+         SolveReport* report) {
   const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const Real target = tol;
+  const bool residual_test = test == CglsTest::Residual;
+  const Real nb = measure_scale(b);
   const Real natb = measure_scale(A.trans_mult(b));
+  const Real norm_a = residual_test ? frobenius_norm(A) : 0.0;
 
-  // The true residual of x and its measure.
+  // r and s = A^T r, kept by the recurrence; the true measures of x.
   Vector r, s;
-  Real nrel = 0.0;
+  Real nrel = 0.0, relres = 0.0;
   auto measure_x = [&]() {
     r = b - A * x;
     s = A.trans_mult(r);
     nrel = vector_norm(s) / natb;
+    relres = vector_norm(r) / nb;
   };
-  measure_x();
+  auto judged = [&]() { return residual_test ? relres : nrel; };
 
+  // relres estimates of the last kStallSteps steps (a ring).
+  constexpr int kStallSteps = 10;
+  Real recent[kStallSteps] = {};
+  long long steps = 0;
+  auto judge = [&]() {
+    if (!residual_test) return meets(nrel, target) ? Outcome::Converged : Outcome::Limit;
+    if (meets(relres, target)) return Outcome::Converged;
+    const bool stalled = steps > kStallSteps && relres > 0.95 * recent[steps % kStallSteps];
+    if (meets(nrel, target) && (nrel * natb <= target * norm_a * (relres * nb) || stalled))
+      return Outcome::LeastSquares;
+    return Outcome::Limit;
+  };
+
+  measure_x();
   Vector best(x);
-  Real best_nrel = nrel;
-  Real estimate = nrel;
+  Real best_value = judged();
+  Real estimate = judged();
+  auto keep_if_best = [&]() {
+    if (judged() < best_value) {
+      assign(best, x);
+      best_value = judged();
+    }
+  };
   auto finish = [&](Outcome o, long long j) {
-    if (!is_converged(o) && best_nrel < nrel) {
+    if (!is_converged(o) && best_value < judged()) {
       assign(x, best);
       o = Outcome::BestIterate;
     }
@@ -76,25 +108,23 @@ int scaled_cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<d
   Outcome why = Outcome::Limit;
   auto record = [&](Real value) { return report != nullptr && report->record(value, &why); };
 
-  if (meets(nrel, target)) return finish(Outcome::Converged, 0);
-  if (!std::isfinite(nrel)) return finish(Outcome::Breakdown, 0);
+  {
+    const Outcome o = judge();
+    if (is_converged(o)) return finish(o, 0);
+  }
+  if (!std::isfinite(nrel) || !std::isfinite(relres)) return finish(Outcome::Breakdown, 0);
 
-  // The recurrence from the true residual: z = D^-2 s, p = z, gamma = s . z.
-  Vector z(s), p;
-  Real gamma = 0.0;
-  auto start = [&]() {
-    scale_into(z, s, w);
-    p = z;
-    gamma = dot(s, z);
-  };
-  start();
+  Vector z(s);
+  scale_into(z, s, w);
+  Vector p(z);
+  Real gamma = dot(s, z);
 
   Real trigger = target;
-  int idle_restarts = 0;
-  long long j = 1;
-  for (; j <= limit; ++j) {
-    // s . D^-2 s = 0: A^T r vanishes on every nonempty column, which the
-    // measure would have shown; only rounding can leave it here.
+  int idle_looks = 0;
+  Real looked_nrel = nrel, looked_relres = relres;
+  for (long long j = 1; j <= limit; ++j) {
+    // s . W s = 0 with s = A^T r: nothing is left to reduce, which the
+    // measures would have shown; only rounding leaves the loop here.
     if (!(gamma > 0.0)) return finish(gamma == 0.0 ? Outcome::Stagnation : Outcome::Breakdown, j);
     const Vector q = A * p;
     const Real qq = dot(q, q);
@@ -106,29 +136,36 @@ int scaled_cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<d
     ::axpy(alpha, p, x);
     ::axpy(-alpha, q, r);
     s = A.trans_mult(r);
-    estimate = vector_norm(s) / natb;
+    const Real nrel_e = vector_norm(s) / natb;
+    const Real relres_e = vector_norm(r) / nb;
+    estimate = residual_test ? relres_e : nrel_e;
+    recent[steps % kStallSteps] = relres_e;
+    ++steps;
     const bool halted = record(estimate);
-    if (!std::isfinite(estimate)) {
+    if (!std::isfinite(nrel_e) || !std::isfinite(relres_e)) {
       measure_x();
       return finish(Outcome::Breakdown, j);
     }
-    if (estimate < trigger || halted) {
-      const Real nrel_before = best_nrel;
+    if (estimate < trigger || nrel_e < trigger || halted) {
+      // A look at the true measures; the iteration goes on from the true
+      // residual.
       measure_x();
-      if (nrel < best_nrel) {
-        assign(best, x);
-        best_nrel = nrel;
-      }
-      if (meets(nrel, target)) return finish(Outcome::Converged, j);
+      keep_if_best();
+      const Outcome o = judge();
+      if (is_converged(o)) return finish(o, j);
       if (halted) return finish(why, j);
-      // Start again from the true residual, aiming lower.
-      idle_restarts = nrel < 0.9 * nrel_before ? 0 : idle_restarts + 1;
-      Real t = estimate > 0.0 ? 0.5 * target * (estimate / nrel) : 0.0;
+      const bool gain = nrel < 0.9 * looked_nrel || relres < 0.9 * looked_relres;
+      idle_looks = gain ? 0 : idle_looks + 1;
+      looked_nrel = nrel;
+      looked_relres = relres;
+      // The trigger where the ratio of estimate and true measure would meet
+      // the test, at least halved.
+      const Real truth = residual_test && relres_e < trigger ? relres : nrel;
+      const Real seen = residual_test && relres_e < trigger ? relres_e : nrel_e;
+      Real t = seen > 0.0 && truth > 0.0 ? 0.5 * target * (seen / truth) : 0.0;
       if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
       trigger = t;
-      if (!(trigger > kTriggerFloor) || idle_restarts >= 3) return finish(Outcome::Stagnation, j);
-      start();
-      continue;
+      if (!(trigger > kTriggerFloor) || idle_looks >= 3) return finish(Outcome::Stagnation, j);
     }
     scale_into(z, s, w);
     const Real next = dot(s, z);
@@ -137,12 +174,9 @@ int scaled_cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<d
     for (int k = 0; k < p.size(); ++k) p[k] = z[k] + beta * p[k];
   }
   measure_x();
-  if (nrel < best_nrel) {
-    assign(best, x);
-    best_nrel = nrel;
-  }
-  if (meets(nrel, target)) return finish(Outcome::Converged, limit);
-  return finish(Outcome::Limit, limit);
+  keep_if_best();
+  const Outcome o = judge();
+  return finish(is_converged(o) ? o : Outcome::Limit, limit);
 }
 
 }  // namespace gmres_detail

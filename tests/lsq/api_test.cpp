@@ -44,7 +44,9 @@ TEST(LsqApi, GivesTheCommandsXAndNamesTheChoice) {
         vantra::Method::Auto);
     EXPECT_TRUE(r.report.converged()) << r.report.status_word;
     EXPECT_FALSE(r.report.chosen.empty());
-    EXPECT_EQ(r.report.restart >= 1, r.report.chosen != "scaled-cgls") << r.report.chosen;
+    EXPECT_EQ(r.report.restart >= 1,
+              r.report.chosen != "scaled-cgls" && r.report.chosen != "cgls")
+        << r.report.chosen;
     EXPECT_EQ(vantra::method_from_name("auto"), vantra::Method::Auto);
 
     host::sim::reset();

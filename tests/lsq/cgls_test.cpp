@@ -2,6 +2,7 @@
 // x, on problems that reach them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -25,27 +26,36 @@ struct CglsRun {
   int iterations = 0;
   vantra::SolveReport report;
   std::vector<double> x;
-  double nrel = 0.0;  // recomputed from x
+  double nrel = 0.0;    // recomputed from x
+  double relres = 0.0;  // recomputed from x
 };
 
 CglsRun cgls(const Triplets& t, const std::vector<double>& bv, int limit, double tol,
-         const std::vector<double>* x0 = nullptr, vantra::ProgressCallback progress = {}) {
+         const std::vector<double>* x0 = nullptr, vantra::ProgressCallback progress = {},
+         bool plain = false) {
   const CompRow_Mat_double R = vantra_test::to_comprow(t);
   const vantra::lsq::LsqOperator A(R);
+  // Scaled and judged as BA, or plain (w = 1) and judged as AB.
   const std::vector<double> w =
-      vantra::lsq::squared(vantra::lsq::reciprocal_column_norms(A.columns()));
+      plain ? std::vector<double>(static_cast<std::size_t>(t.n), 1.0)
+            : vantra::lsq::squared(vantra::lsq::reciprocal_column_norms(A.columns()));
   const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
   MV_Vector_double x = x0 != nullptr ? MV_Vector_double(x0->data(), t.n) : MV_Vector_double(t.n, 0.0);
   CglsRun r;
   r.report.progress = std::move(progress);
   r.iterations = limit;
   double estimate = tol, time = 0.0;
-  r.ret = vantra::gmres_detail::scaled_cgls(A, x, b, w, r.iterations, estimate, time,
-                                            vantra::gmres_detail::millisecond_clock(), &r.report);
+  r.ret = vantra::gmres_detail::cgls(A, x, b, w,
+                                     plain ? vantra::gmres_detail::CglsTest::Residual
+                                           : vantra::gmres_detail::CglsTest::Normal,
+                                     r.iterations, estimate, time,
+                                     vantra::gmres_detail::millisecond_clock(), &r.report);
   r.x.assign(x.data(), x.data() + t.n);
   const MV_Vector_double res = b - A * x;
   const double atb = vantra::gmres_detail::vector_norm(A.trans_mult(b));
   r.nrel = atb > 0.0 ? vantra::gmres_detail::vector_norm(A.trans_mult(res)) / atb : 0.0;
+  const double nb = vantra::gmres_detail::vector_norm(b);
+  r.relres = nb > 0.0 ? vantra::gmres_detail::vector_norm(res) / nb : 0.0;
   return r;
 }
 
@@ -79,6 +89,46 @@ TEST(Cgls, ConvergesOnTheRecomputedMeasureAcrossATaxonomy) {
     EXPECT_GT(r.iterations, 0);
     if (std::string(c.name) == "empty columns") {
       for (int j = 0; j < c.a.n; j += 4) EXPECT_EQ(r.x[static_cast<std::size_t>(j)], 0.0) << j;
+    }
+  }
+}
+
+TEST(Cgls, PlainOnAWideProblemIsJudgedAsABAndGivesTheMinimumNormSolution) {
+  // Columns in equal pairs, the second of each pair doubled: v = 2 e_2c -
+  // e_2c+1 spans the null space, so the minimum-norm solution has
+  // x_2c+1 = 2 x_2c (x is orthogonal to v).
+  Triplets a = lsq_test::paired_columns(300, 900, 3, 0.0, 11);
+  for (std::size_t k = 0; k < a.col.size(); ++k)
+    if (a.col[k] % 2 == 1) a.val[k] *= 2.0;
+  struct Case {
+    const char* name;
+    double noise;
+    Outcome outcome;
+  };
+  // b = A x_true is consistent, so relres must fall below tol; with
+  // dependent rows, noise makes the problem inconsistent.
+  const Triplets dependent = lsq_test::paired_columns(900, 300, 3, 0.0, 12).transposed();
+  const double tol = 1e-8;
+  for (const Case& c : {Case{"consistent", 0.0, Outcome::Converged},
+                        Case{"inconsistent", 0.3, Outcome::LeastSquares}}) {
+    SCOPED_TRACE(c.name);
+    const Triplets& t = c.outcome == Outcome::Converged ? a : dependent;
+    const std::vector<double> b = lsq_test::right_hand_side(t, c.noise, 13);
+    const CglsRun r = cgls(t, b, 20 * t.m, tol, nullptr, {}, true);
+    EXPECT_EQ(r.ret, 0);
+    EXPECT_EQ(r.report.outcome, c.outcome) << vantra::status_word(r.report.outcome);
+    if (c.outcome == Outcome::Converged) {
+      EXPECT_LT(r.relres, 1.01 * tol);
+      double worst = 0.0, size = 0.0;
+      for (int j = 0; j + 1 < t.n; j += 2) {
+        worst = std::max(worst, std::fabs(2.0 * r.x[static_cast<std::size_t>(j)] -
+                                          r.x[static_cast<std::size_t>(j) + 1]));
+        size = std::max(size, std::fabs(r.x[static_cast<std::size_t>(j) + 1]));
+      }
+      EXPECT_LT(worst, 1e-8 * size);
+    } else {
+      EXPECT_LT(r.nrel, 1.01 * tol);
+      EXPECT_GT(r.relres, tol);
     }
   }
 }

@@ -78,6 +78,10 @@ std::vector<Case> taxonomy() {
                        random_merged_per_column(300, 1000, 3, 10).transposed(), 9)
                        .transposed(),
                    0.3, "scaled-ab"});
+  // Wide with a residual too long for the full basis, inconsistent (rows in
+  // equal pairs): the AB-GMRES pilot cannot meet relres, CGLS goes on.
+  cases.push_back({"wide long inconsistent",
+                   paired_columns(12000, 3000, 3, 0.0, 11).transposed(), 0.2, "cgls"});
   return cases;
 }
 
@@ -110,7 +114,8 @@ TEST(LsqCommand, ReachesTheTrueMeasureOnTheTaxonomyAndSaysWhatItChose) {
     EXPECT_NEAR(r.outputs[2].values[0], m.relres, 1e-12 + 1e-9 * m.relres);
     const std::string chosen = c.chosen;
     // CGLS keeps no basis (restart 0); NR-SOR follows the two-colour plan.
-    EXPECT_EQ(info.field("restart")->values[0] >= 1.0, chosen != "scaled-cgls");
+    EXPECT_EQ(info.field("restart")->values[0] >= 1.0,
+              chosen != "scaled-cgls" && chosen != "cgls");
     const double omega = info.field("omega")->values[0];
     const double nin = info.field("nin")->values[0];
     const double colours = info.field("colours")->values[0];
