@@ -171,6 +171,26 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     trigger = t;
     return trigger > kTriggerFloor;
   };
+  // keep_cycle also looks at steps 1, 2, 4, 8, ... of the solve, whatever the
+  // trigger: when the columns' scales differ widely the preconditioned
+  // estimate can lag the true measure by orders of magnitude, and x may meet
+  // the test long before the trigger holds. True when the test holds; when it
+  // does not, the trigger is raised to where the observed ratio of the
+  // measures would meet it (never lowered: this look was not asked for by
+  // the estimate). About log2 of the steps such looks, two products each.
+  auto scheduled_look_meets = [&](int steps, Real rho_c, Vector& z_c) {
+    Update(z_c, steps - 1, H, s, v.data());
+    const Vector x_c = x + z_c;
+    const Real nrel_c = normal_measure(A, b - A * x_c, natb);
+    if (nrel_c < best_nrel) {
+      assign(best, x_c);
+      best_nrel = nrel_c;
+      best_rho = rho_c;
+    }
+    if (meets(nrel_c, target)) return true;
+    if (nrel_c > 0.0 && target * (rho_c / nrel_c) > trigger) trigger = target * (rho_c / nrel_c);
+    return false;
+  };
 
   long long j = 1;
   while (j <= limit) {
@@ -236,6 +256,11 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       ++steps;
       if (rho < trigger && !(look_in_cycle && !halted && steps < restart && j < limit &&
                              goes_on(steps, rho, z))) {
+        triggered = true;
+        break;
+      }
+      if (look_in_cycle && !halted && rho >= trigger && steps < restart && j < limit &&
+          (j & (j - 1)) == 0 && scheduled_look_meets(steps, rho, z)) {
         triggered = true;
         break;
       }
