@@ -156,7 +156,8 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // when it is to end here (the test holds, or the trigger would reach
   // rounding level), the usual way.
   const bool look_in_cycle = keep_cycle && !plain;
-  auto goes_on = [&](int steps, Real rho_c, Vector& z_c) {
+  // nrel of x + V y, kept as the best iterate when it is.
+  auto look = [&](int steps, Real rho_c, Vector& z_c) {
     Update(z_c, steps - 1, H, s, v.data());
     const Vector x_c = x + z_c;
     const Real nrel_c = normal_measure(A, b - A * x_c, natb);
@@ -165,6 +166,10 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       best_nrel = nrel_c;
       best_rho = rho_c;
     }
+    return nrel_c;
+  };
+  auto goes_on = [&](int steps, Real rho_c, Vector& z_c) {
+    const Real nrel_c = look(steps, rho_c, z_c);
     if (meets(nrel_c, target)) return false;
     Real t = rho_c > 0.0 ? 0.5 * target * (rho_c / nrel_c) : 0.0;
     if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
@@ -179,14 +184,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // measures would meet it (never lowered: this look was not asked for by
   // the estimate). About log2 of the steps such looks, two products each.
   auto scheduled_look_meets = [&](int steps, Real rho_c, Vector& z_c) {
-    Update(z_c, steps - 1, H, s, v.data());
-    const Vector x_c = x + z_c;
-    const Real nrel_c = normal_measure(A, b - A * x_c, natb);
-    if (nrel_c < best_nrel) {
-      assign(best, x_c);
-      best_nrel = nrel_c;
-      best_rho = rho_c;
-    }
+    const Real nrel_c = look(steps, rho_c, z_c);
     if (meets(nrel_c, target)) return true;
     if (nrel_c > 0.0 && target * (rho_c / nrel_c) > trigger) trigger = target * (rho_c / nrel_c);
     return false;
