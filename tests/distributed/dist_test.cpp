@@ -55,20 +55,48 @@ struct Problem {
   vantra_generate::RowBlock all;  // the whole matrix and b
 };
 
+// Rows r0 .. r1 - 1 of `gen`, or with "pairs:" before the kind, of the
+// matrix whose rows 2i and 2i + 1 both are row i of the kind, with b_i + 1
+// and b_i - 1 there: dependent rows, an inconsistent problem.
+void rows_of(const vantra_generate::Generator& gen, bool paired, long long r0, long long r1,
+             vantra_generate::RowBlock* out) {
+  if (!paired) {
+    vantra_generate::generate_rows(gen, r0, r1, out);
+    return;
+  }
+  vantra_generate::RowBlock base;
+  const long long b0 = r0 / 2, b1 = r1 > r0 ? (r1 - 1) / 2 + 1 : b0;
+  vantra_generate::generate_rows(gen, b0, b1, &base);
+  *out = vantra_generate::RowBlock();
+  out->ptr.assign(1, 0);
+  for (long long r = r0; r < r1; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r / 2 - b0);
+    for (long long k = base.ptr[i]; k < base.ptr[i + 1]; ++k) {
+      out->col.push_back(base.col[static_cast<std::size_t>(k)]);
+      out->val.push_back(base.val[static_cast<std::size_t>(k)]);
+    }
+    out->ptr.push_back(static_cast<long long>(out->col.size()));
+    out->b.push_back(base.b[i] + (r % 2 == 0 ? 1.0 : -1.0));
+  }
+}
+
 Problem problem(const std::string& text) {
   Problem p;
-  p.gen = kind_of(text);
+  const bool paired = text.rfind("pairs:", 0) == 0;
+  p.gen = kind_of(paired ? text.substr(6) : text);
+  const vantra_generate::Generator base = p.gen;
+  if (paired) p.gen.m *= 2;
   const long long r0 = block_start(p.gen.m, rank_of(), size_of());
   const long long r1 = block_start(p.gen.m, rank_of() + 1, size_of());
   vantra_generate::RowBlock block;
-  vantra_generate::generate_rows(p.gen, r0, r1, &block);
+  rows_of(base, paired, r0, r1, &block);
   p.rows.m = p.gen.m;
   p.rows.n = p.gen.n;
   p.rows.ptr = block.ptr;
   p.rows.col = block.col;
   p.rows.val = block.val;
   p.b = block.b;
-  vantra_generate::generate_rows(p.gen, 0, p.gen.m, &p.all);
+  rows_of(base, paired, 0, p.gen.m, &p.all);
   return p;
 }
 
@@ -200,7 +228,9 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   // The outcome is backed by the measures recomputed from x.
   const vantra::dist::Measures mx = vantra::dist::measures(A, b, x);
   ASSERT_TRUE(vantra::is_converged(report.outcome)) << vantra::status_word(report.outcome);
-  if (report.outcome == vantra::Outcome::Converged && used == vantra::lsq::LsqMethod::ScaledAB) {
+  const bool residual_test =
+      used == vantra::lsq::LsqMethod::ScaledAB || used == vantra::lsq::LsqMethod::Cgls;
+  if (report.outcome == vantra::Outcome::Converged && residual_test) {
     EXPECT_LT(mx.relres, tol);
   } else {
     EXPECT_LT(mx.nrel, tol);
@@ -236,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SolveCase{"illcond:20000:2000", "scaled-cgls", false, 150},
                       SolveCase{"grad3d:18", "nrsor-ba", false, -1},
                       SolveCase{"grad2d:150", "nrsor-ba", false, -1},
-                      SolveCase{"random:400:3000:6", "scaled-ab", true, -1}));
+                      SolveCase{"random:400:3000:6", "scaled-ab", true, -1},
+                      // Wide, its residual too long for a full basis, rows in
+                      // equal pairs with different b: the AB-GMRES pilot
+                      // cannot meet relres, CGLS goes on to least squares.
+                      SolveCase{"pairs:random:1500:9000:4", "cgls", false, -1}));
 
 TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {
   // random:40000:3000 without its first 900 columns: with up to four
