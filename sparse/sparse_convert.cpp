@@ -6,6 +6,11 @@
 #include "sparse/coord_double.h"
 #include "sparse/sparse_detail.h"
 
+#include <cstddef>
+#include <vector>
+
+#include "common/vantra_threads.h"
+
 using vantra::sparse_detail::checked_length;
 using vantra::sparse_detail::for_each_entry;
 using vantra::sparse_detail::Scheme;
@@ -56,12 +61,72 @@ void copy_into_coordinates(const Matrix& A, SparseStorage& s) {
   });
 }
 
+// The counting sort of R's rows into columns on T threads, the same result as
+// the sort on one: thread t takes a block of consecutive rows (about nz / T
+// entries) and counts its entries per column; column j then holds block 0's
+// entries, then block 1's, and so on, each block placing its own in row
+// order, which is the row order of the whole column. The counts take T n
+// ints, so the caller keeps T n within nz.
+void rows_into_columns(const CompRow_Mat_double& R, int T, SparseStorage& s) {
+  const int m = R.dim(0), n = R.dim(1);
+  const std::size_t nn = static_cast<std::size_t>(n);
+  const long long nz = R.NumNonzeros();
+  std::vector<int> first(static_cast<std::size_t>(T) + 1, m);
+  first[0] = 0;
+  for (int t = 1, i = 0; t < T; ++t) {
+    const long long want = nz * t / T;
+    while (i < m && R.row_ptr(i) < want) ++i;
+    first[static_cast<std::size_t>(t)] = i;
+  }
+  std::vector<int> at(static_cast<std::size_t>(T) * nn, 0);  // counts, then cursors
+#pragma omp parallel for num_threads(T) schedule(static, 1)
+  for (int t = 0; t < T; ++t) {
+    int* c = at.data() + static_cast<std::size_t>(t) * nn;
+    for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1]; ++i)
+      for (int p = R.row_ptr(i); p < R.row_ptr(i + 1); ++p) ++c[R.col_ind(p)];
+  }
+  // Column pointers, then each block's first position in every column.
+  s.col(0) = 0;
+  for (int j = 0; j < n; ++j) {
+    int total = 0;
+    for (int t = 0; t < T; ++t) total += at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
+    s.col(j + 1) = s.col(j) + total;
+  }
+#pragma omp parallel for num_threads(T) schedule(static)
+  for (int j = 0; j < n; ++j) {
+    int pos = s.col(j);
+    for (int t = 0; t < T; ++t) {
+      int& c = at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
+      const int k = c;
+      c = pos;
+      pos += k;
+    }
+  }
+#pragma omp parallel for num_threads(T) schedule(static, 1)
+  for (int t = 0; t < T; ++t) {
+    int* c = at.data() + static_cast<std::size_t>(t) * nn;
+    for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1]; ++i)
+      for (int p = R.row_ptr(i); p < R.row_ptr(i + 1); ++p) {
+        const int pos = c[R.col_ind(p)]++;
+        s.val(pos) = R.val(p);
+        s.row(pos) = i;
+      }
+  }
+}
+
 }  // namespace
 
-// Rows of R, in increasing order and storage order within each, into columns.
+// Rows of R, in increasing order and storage order within each, into columns;
+// on the libraries' threads when the matrix is large and the per-thread
+// counts (threads x columns) take no more than its entries.
 CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
     : s_(Scheme::CompressedColumns, R.dim(0), R.dim(1), R.NumNonzeros(), R.base()) {
-  sort_into_columns(R, s_);
+  const long long nz = R.NumNonzeros();
+  const int T = vantra::threads_for(nz, vantra::kElementsPerThread);
+  if (T > 1 && static_cast<long long>(T) * R.dim(1) <= nz)
+    rows_into_columns(R, T, s_);
+  else
+    sort_into_columns(R, s_);
 }
 
 // Coordinate entries in storage order into columns.

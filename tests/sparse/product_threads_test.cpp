@@ -2,7 +2,8 @@
 // compressed classes equals, bit for bit, the sums taken in storage order by
 // one thread (rows unsorted, repeated columns, empty rows and columns); the
 // copy of A^T kept by a compressed-row matrix follows changes of its indices
-// and values, and copies of the matrix keep their own.
+// and values, and copies of the matrix keep their own; the conversion of rows
+// into columns gives the same arrays for every thread count.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,6 +94,36 @@ TEST_P(ProductThreads, EveryProductIsTheSerialOneForEveryThreadCount) {
     EXPECT_TRUE(same_bits(C * x, std::vector<double>(r2x.data(), r2x.data() + r.m)))
         << "column-wise A x, threads " << t;
   }
+}
+
+TEST_F(ProductThreads, ColumnsFromRowsAreTheSameForEveryThreadCount) {
+  // Enough entries for several threads and few columns, so the per-thread
+  // counts fit and the threaded counting sort runs; repeated columns within
+  // a row keep their order, empty rows and columns are kept.
+  const Rows r = random_rows(60000, 2000, 6, 13);
+  const CompRow_Mat_double A = to_matrix(r);
+  vantra::set_thread_count(1);
+  const CompCol_Mat_double one(A);
+  for (int threads : {2, 7}) {
+    SCOPED_TRACE(threads);
+    vantra::set_thread_count(threads);
+    const CompCol_Mat_double C(A);
+    ASSERT_EQ(C.NumNonzeros(), one.NumNonzeros());
+    for (int j = 0; j <= r.n; ++j) ASSERT_EQ(C.col_ptr(j), one.col_ptr(j)) << j;
+    for (int p = 0; p < one.NumNonzeros(); ++p) {
+      ASSERT_EQ(C.row_ind(p), one.row_ind(p)) << p;
+      ASSERT_EQ(C.val(p), one.val(p)) << p;
+    }
+  }
+  // And the one-thread form is the rows sorted into columns, in row order.
+  std::vector<int> seen(static_cast<std::size_t>(r.n), 0);
+  for (int i = 0; i < r.m; ++i)
+    for (int p = r.ptr[i]; p < r.ptr[i + 1]; ++p) {
+      const int j = r.col[p];
+      const int at = one.col_ptr(j) + seen[static_cast<std::size_t>(j)]++;
+      ASSERT_EQ(one.row_ind(at), i);
+      ASSERT_EQ(one.val(at), r.val[p]);
+    }
 }
 
 TEST_F(ProductThreads, TransposedCopyFollowsChangedIndicesAndValues) {
