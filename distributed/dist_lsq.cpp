@@ -8,7 +8,6 @@
 
 #include "lsq/maps.h"
 #include "lsq/staged_solve.h"
-#include "solvers/cgls.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
 #include "solvers/hessenberg_storage.h"
@@ -56,16 +55,14 @@ void DistLsqSolver::plan_rest() const {
   const double t0 = seconds_now();
   if (plan_.method == LsqMethod::ScaledAB) {
     // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
-    plan_.method = LsqMethod::Cgls;
+    lsq::switch_to_cgls(plan_, LsqMethod::Cgls, options_.maxit);
     column_weight_.assign(static_cast<std::size_t>(A_.local_columns()), 1.0);
-    plan_.restart = 0;
-    if (options_.maxit < 0) plan_.maxit = lsq::cgls_limit(plan_.maxit);
     plan_.setup_seconds += max_all(seconds_now() - t0);
     return;
   }
   const DistOperator& A = A_;
   coloured_ = lsq::two_colour_columns(A.block_rows(), A.block_columns(), &colouring_) &&
-              lsq::two_colour_order(colouring_.colours());
+              colouring_.colours() > 0;
   // Every process's own columns in one or two colours: the two-colour plan
   // (the blocks are swept side by side, as block Jacobi); else CGLS.
   const bool two_colours = max_all(static_cast<long long>(coloured_ ? 0 : 1)) == 0;
@@ -75,12 +72,10 @@ void DistLsqSolver::plan_rest() const {
     plan_.colours = static_cast<int>(max_all(static_cast<long long>(colouring_.colours())));
     plan_.restart = restart_for(plan_.method);
   } else {
-    plan_.method = LsqMethod::ScaledCGLS;
+    lsq::switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
     coloured_ = false;
     colouring_ = lsq::ColumnColouring{};
     column_weight_ = lsq::squared(column_scale_);
-    plan_.restart = 0;
-    if (options_.maxit < 0) plan_.maxit = lsq::cgls_limit(plan_.maxit);
   }
   plan_.setup_seconds += max_all(seconds_now() - t0);
 }
@@ -98,12 +93,7 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
   using lsq::LsqMethod;
   if (method == LsqMethod::ScaledCGLS || method == LsqMethod::Cgls) {
     double estimate = options_.tol;
-    double time = 0.0;
-    const gmres_detail::CglsTest test = method == LsqMethod::Cgls
-                                            ? gmres_detail::CglsTest::Residual
-                                            : gmres_detail::CglsTest::Normal;
-    return gmres_detail::cgls(A_, x, b, column_weight_, test, iterations, estimate, time,
-                              gmres_detail::millisecond_clock(), &report);
+    return lsq::run_cgls(method, A_, x, b, column_weight_, iterations, estimate, report);
   }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.

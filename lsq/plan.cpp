@@ -60,9 +60,12 @@ double default_memory_budget() {
   return std::min(std::max(bytes, lo), hi);
 }
 
-int cgls_limit(int default_limit) {
-  return static_cast<int>(
-      std::min<long long>(static_cast<long long>(default_limit) * kCglsLimitFactor, 2147483647LL));
+void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit) {
+  plan.method = method;
+  plan.restart = 0;
+  if (maxit < 0)
+    plan.maxit = static_cast<int>(std::min<long long>(
+        static_cast<long long>(plan.maxit) * kCglsLimitFactor, 2147483647LL));
 }
 
 std::vector<double> squared(const std::vector<double>& inv_norms) {
@@ -139,27 +142,23 @@ void LsqSolver::plan_rest() const {
   const double t0 = seconds_now();
   if (plan_.method == LsqMethod::ScaledAB) {
     // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
-    plan_.method = LsqMethod::Cgls;
+    switch_to_cgls(plan_, LsqMethod::Cgls, options_.maxit);
     column_weight_.assign(static_cast<std::size_t>(A_.dim(1)), 1.0);
-    plan_.restart = 0;
-    if (options_.maxit < 0) plan_.maxit = cgls_limit(plan_.maxit);
     plan_.setup_seconds += seconds_now() - t0;
     return;
   }
   coloured_ = two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
-              two_colour_order(colouring_.colours());
+              colouring_.colours() > 0;
   if (coloured_) {
     plan_.omega = kTwoColourOmega;
     plan_.nin = kTwoColourSweeps;
     plan_.colours = colouring_.colours();
     plan_.restart = restart_for(plan_.method);
   } else {
-    plan_.method = LsqMethod::ScaledCGLS;
+    switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
     coloured_ = false;
     colouring_ = ColumnColouring{};
     column_weight_ = squared(column_scale_);
-    plan_.restart = 0;
-    if (options_.maxit < 0) plan_.maxit = cgls_limit(plan_.maxit);
   }
   plan_.setup_seconds += seconds_now() - t0;
 }

@@ -4,7 +4,6 @@
 #include "lsq/maps.h"
 #include "lsq/staged_solve.h"
 #include "lsq/vantralsq.h"
-#include "solvers/cgls.h"
 #include "solvers/gmresab.h"
 #include "solvers/gmresba.h"
 #include "solvers/hessenberg_storage.h"
@@ -15,14 +14,8 @@ namespace lsq {
 int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
                    int& iterations, double& estimate, SolveReport& report) const {
   if (method == LsqMethod::ScaledCGLS || method == LsqMethod::Cgls) {
-    // Tall: judged as BA (nrel); wide: as AB (relres, or least squares).
     estimate = options_.tol;
-    double time = 0.0;
-    const gmres_detail::CglsTest test = method == LsqMethod::Cgls
-                                            ? gmres_detail::CglsTest::Residual
-                                            : gmres_detail::CglsTest::Normal;
-    return gmres_detail::cgls(A_, x, b, column_weight_, test, iterations, estimate, time,
-                              gmres_detail::millisecond_clock(), &report);
+    return run_cgls(method, A_, x, b, column_weight_, iterations, estimate, report);
   }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.

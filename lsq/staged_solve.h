@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "lsq/vantralsq.h"
+#include "solvers/cgls.h"
 #include "solvers/solve_report.h"
 
 namespace vantra {
@@ -40,6 +41,20 @@ inline bool pilot_promising(double half, double measure, double tol) {
   if (!(measure > 0.0)) return true;
   const double per_step = std::log(measure / half) / (kPilotCheck / 2);
   return std::log(measure) + per_step * (kPilotSteps - kPilotCheck) < std::log(tol);
+}
+
+// A CGLS stage (scaled-cgls: judged as BA, on nrel; cgls: as AB, on relres
+// or least squares) with the column weights w, from x; as run's stages.
+template <class Matrix, class Vector>
+int run_cgls(LsqMethod method, const Matrix& A, Vector& x, const Vector& b,
+             const std::vector<double>& w, int& iterations, double& estimate,
+             SolveReport& report) {
+  const gmres_detail::CglsTest test = method == LsqMethod::Cgls
+                                          ? gmres_detail::CglsTest::Residual
+                                          : gmres_detail::CglsTest::Normal;
+  double time = 0.0;
+  return gmres_detail::cgls(A, x, b, w, test, iterations, estimate, time,
+                            gmres_detail::millisecond_clock(), &report);
 }
 
 namespace staged_detail {

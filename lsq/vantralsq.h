@@ -124,11 +124,12 @@ class LsqSolver {
 // default one (CG needs more, and cheaper, steps than GMRES).
 constexpr double kTwoColourOmega = 1.8;
 constexpr int kTwoColourSweeps = 12;
-inline bool two_colour_order(int colours) { return colours == 1 || colours == 2; }
 
-// The limit of scaled-cgls and cgls when the caller set none: kCglsLimitFactor times
-// the default, capped to the int range.
-int cgls_limit(int default_limit);
+// The plan after a pilot that did not converge, when CGLS follows it:
+// `method` (cgls or scaled-cgls), restart 0 (no basis), and, when the caller
+// set no limit (maxit < 0), kCglsLimitFactor times the default one (capped
+// to the int range).
+void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit);
 
 // w_j = s_j^2 from the reciprocal column norms s_j (0 for an empty column).
 std::vector<double> squared(const std::vector<double>& inv_norms);
