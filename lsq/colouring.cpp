@@ -7,15 +7,6 @@
 namespace vantra {
 namespace lsq {
 
-long long colouring_work(const CompRow_Mat_double& R) {
-  long long work = 0;
-  for (int i = 0; i < R.dim(0); ++i) {
-    const long long len = R.row_ptr(i + 1) - R.row_ptr(i);
-    work += len * len;
-  }
-  return work;
-}
-
 namespace {
 
 // Columns grouped by colour (colour[j] < 0: none); a counting sort keeps

@@ -20,9 +20,6 @@ struct ColumnColouring {
   int colours() const { return start.empty() ? 0 : static_cast<int>(start.size()) - 1; }
 };
 
-// Sum over the rows of (row length)^2: the work of the greedy colouring.
-long long colouring_work(const CompRow_Mat_double& R);
-
 // The colouring in at most two colours when there is one: the columns' graph
 // is bipartite (no row holds more than two columns and no cycle of rows is
 // odd). Each connected part is searched breadth first from its first column,
@@ -36,7 +33,8 @@ bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C
 // breadth-first search from the first column of each connected part, which
 // takes colour 0); otherwise the greedy colouring: column j (in increasing
 // order) takes the smallest colour that no earlier column sharing a row with
-// it has. Work: at most colouring_work(R) and nnz for the search.
+// it has. Work: at most the sum over the rows of (row length)^2, and nnz for
+// the search.
 ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C);
 
 // True when every nonempty column has exactly one colour, no empty column has
