@@ -5,15 +5,13 @@
 # from the DocBook pages help/en_US/*.xml.
 #   help/build_help.sh <source root> <build dir>
 # Needs Debian's full `scilab` package (Java); without a display it runs Scilab
-# under xvfb-run (package xvfb). Exits 77 when either is missing.
+# under a virtual display (Xvfb, package xvfb). Exits 77 when either is missing.
 set -eu
 src=$1
 build=$2
 command -v scilab >/dev/null 2>&1 || { echo "help: the full scilab package is not installed"; exit 77; }
-run=""
 if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null 2>&1 || { echo "help: no display and no xvfb-run"; exit 77; }
-  run="xvfb-run -a"
+  command -v Xvfb >/dev/null 2>&1 || { echo "help: no display and no Xvfb"; exit 77; }
 fi
 work="$build/help"
 rm -rf "$work/en_US" "$build/jar" "$build/html"
@@ -21,9 +19,10 @@ mkdir -p "$work/en_US"
 cp "$src"/help/en_US/*.xml "$work/en_US/"
 log="$build/help/build.log"
 # Scilab writes Java graphics traces on standard error that do not matter here;
-# they go to the log, which is shown when the build fails.
-if ! LANG=C.UTF-8 $run scilab -nw -nb -quit \
-     -e "vantra_help_root = '$build'; exec('$src/help/build_help.sce', -1);" >"$log" 2>&1 ||
+# they go to the log, which is shown when the build fails. The run has a time
+# limit and is tried again when it hangs (scripts/xrun.sh).
+if ! LANG=C.UTF-8 sh "$src/scripts/xrun.sh" "$log" scilab -nw -nb -quit \
+     -e "vantra_help_root = '$build'; exec('$src/help/build_help.sce', -1);" ||
    [ ! -f "$build/jar/scilab_en_US_help.jar" ]; then
   grep -v '^\s*\[[0-9]*\]:' "$log" | tail -n 40
   echo "help: the build failed (log: $log)"

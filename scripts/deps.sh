@@ -12,7 +12,7 @@ if [[ "${VANTRA_WITH_SCILAB:-1}" == "1" ]]; then
   # virtual display; scilab-doc holds Scilab's own help, which its help
   # browser needs to open ours.
   if [[ "${VANTRA_WITH_HELP:-1}" == "1" ]]; then
-    packages+=(scilab scilab-doc xvfb xauth)
+    packages+=(scilab scilab-doc xvfb)
   fi
 fi
 # The distributed back end: PETSc (with its Open MPI) and mpirun for its tests.

@@ -20,10 +20,10 @@ version=$(sed -n 's/^Version: *//p' "$src/DESCRIPTION" | head -n 1)
 unset VANTRA_MODULE DISPLAY || true
 export HOME="$work/home" LANG=C.UTF-8 VANTRA_ARCHIVE="$archive" VANTRA_VERSION="$version"
 scilab-cli -nb -quit -f "$src/tests/toolbox/install_archive.sce"
-if command -v scilab >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1 &&
+if command -v scilab >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1 &&
    [ -n "$(ls /usr/share/scilab/modules/helptools/jar/*_help.jar 2>/dev/null)" ]; then
   # A Scilab with Java, for the help browser (its traces go to the log).
-  if ! xvfb-run -a scilab -nw -nb -quit -f "$src/tests/toolbox/use_installed.sce" >"$work/use.log" 2>&1; then
+  if ! sh "$src/scripts/xrun.sh" "$work/use.log" scilab -nw -nb -quit -f "$src/tests/toolbox/use_installed.sce"; then
     grep -v '^\s*\[[0-9]*\]:' "$work/use.log" | tail -n 30
     echo "FAIL: the installed toolbox did not work"
     exit 1
