@@ -37,8 +37,13 @@ namespace {
 // next solve then takes them back instead of fresh pages, whose first touch
 // costs 0.4 to 5 ms a block on a virtual machine (measured with 15 threads:
 // 11 steps of a 10^6 x 10^5 column-scaled solve took 60 ms with 8 blocks
-// kept and 31 ms with 64).
-constexpr std::size_t kPoolMinBytes = 512 * 1024;
+// kept and 31 ms with 64). From 64 KiB up the heap hands a freed block back
+// to the system (or trims its top), so without the pool a solve that takes
+// and returns vectors of that size faults in fresh pages for each one: a
+// third of a solve's time on the 46 500-row corpus matrix `arrow`.
+constexpr std::size_t kPoolMinBytes = 64 * 1024;
+// Fresh blocks from this size up are made of whole huge pages.
+constexpr std::size_t kHugeMinBytes = 512 * 1024;
 constexpr std::size_t kPoolMaxBytes = 128 * 1024 * 1024;
 constexpr std::size_t kPoolBlocks = 64;
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
@@ -108,7 +113,8 @@ void* take(std::int64_t count, std::size_t elem_size, bool zero) {
     // On one thread a new block comes from the heap: the kernel's clearing
     // of fresh huge pages, on the faulting thread alone, costs more than the
     // faults it saves (a quarter of a one-thread 3-D gradient solve).
-    if (vantra::thread_count() <= 1) return allocate(count, elem_size, zero);
+    if (vantra::thread_count() <= 1 || bytes < kHugeMinBytes)
+      return allocate(count, elem_size, zero);
     // A new large block in whole huge pages where the system grants them on
     // request: one page fault per 2 MiB instead of 512, and fewer TLB misses
     // in the scattered accesses of the sparse kernels; it is cleared on the
