@@ -8,13 +8,12 @@
 namespace vantra {
 namespace dist {
 
-Segment ColumnScaledMap::operator()(const Segment& u) const {
-  Segment z = A_.trans_mult(u);
-  for (int j = 0; j < z.size(); ++j) {
+Segment ColumnScaledMap::from_normal(Segment g) const {
+  for (int j = 0; j < g.size(); ++j) {
     const double s = s_[static_cast<std::size_t>(j)];
-    z[j] = (z[j] * s) * s;
+    g[j] = (g[j] * s) * s;
   }
-  return z;
+  return g;
 }
 
 Segment RowScaledMap::operator()(const Segment& u) const {

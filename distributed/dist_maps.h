@@ -24,9 +24,12 @@ namespace dist {
 class ColumnScaledMap {
  public:
   static constexpr bool is_transpose = false;
+  static constexpr bool scales_normal = true;
   ColumnScaledMap(const DistOperator& A, const std::vector<double>& inv_norms)
       : A_(A), s_(inv_norms) {}
-  Segment operator()(const Segment& u) const;
+  Segment operator()(const Segment& u) const { return from_normal(A_.trans_mult(u)); }
+  // D^-2 g for g = A^T u.
+  Segment from_normal(Segment g) const;
 
  private:
   const DistOperator& A_;

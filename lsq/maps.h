@@ -63,10 +63,12 @@ class ColumnScaledMap {
   static constexpr bool is_transpose = false;
   ColumnScaledMap(const CompCol_Mat_double& C, const std::vector<double>& inv_norms)
       : C_(C), s_(inv_norms) {}
-  MV_Vector_double operator()(const MV_Vector_double& u) const {
-    MV_Vector_double z = C_.trans_mult(u);
-    for (int j = 0; j < z.size(); ++j) z[j] = (z[j] * s_[static_cast<std::size_t>(j)]) * s_[static_cast<std::size_t>(j)];
-    return z;
+  static constexpr bool scales_normal = true;
+  MV_Vector_double operator()(const MV_Vector_double& u) const { return from_normal(C_.trans_mult(u)); }
+  // D^-2 g for g = A^T u.
+  MV_Vector_double from_normal(MV_Vector_double g) const {
+    for (int j = 0; j < g.size(); ++j) g[j] = (g[j] * s_[static_cast<std::size_t>(j)]) * s_[static_cast<std::size_t>(j)];
+    return g;
   }
 
  private:

@@ -137,7 +137,8 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
     ::axpy(-alpha, q, r);
     s = A.trans_mult(r);
     const Real nrel_e = vector_norm(s) / natb;
-    const Real relres_e = vector_norm(r) / nb;
+    // (The normal test needs no estimate of relres: 0 stands for it.)
+    const Real relres_e = residual_test ? vector_norm(r) / nb : 0.0;
     estimate = residual_test ? relres_e : nrel_e;
     recent[steps % kStallSteps] = relres_e;
     ++steps;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -215,6 +216,20 @@ bool rotate_column(HMatrix& H, Vector& s, Vector& cs, Vector& sn, int i) {
   ApplyPlaneRotation(s[i], s[i + 1], cs[i], sn[i]);
   return H(i, i) != 0.0 && std::isfinite(H(i, i));
 }
+
+// Maps of the form B u = S (A^T u), S diagonal, declare it with
+//   static constexpr bool scales_normal = true;
+//   Vector from_normal(Vector g) const;   // S g for g = A^T u
+// so that a solver which needs both A^T r and B r of one residual forms the
+// product with A^T once. Other maps are left alone.
+template <class Map, class = void>
+struct ScalesNormal {
+  static constexpr bool value = false;
+};
+template <class Map>
+struct ScalesNormal<Map, std::enable_if_t<Map::scales_normal>> {
+  static constexpr bool value = true;
+};
 
 // B z = A^T z.
 template <class Matrix>

@@ -44,11 +44,13 @@
 //
 // Each step costs one product with A, one application of B and i + 1 dot
 // products; B b and A^T b are formed once per call, and every formed x costs
-// one product with A, one with A^T and one application of B.
+// one product with A, one with A^T and one application of B (for a map that
+// scales A^T u, the product with A^T serves both).
 #ifndef VANTRA_SOLVERS_GMRESBA_H
 #define VANTRA_SOLVERS_GMRESBA_H
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "mv/mv.h"
@@ -81,19 +83,35 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   const bool plain = Map::is_transpose;
   const Outcome stuck = plain ? Outcome::Stagnation : Outcome::PreconditionerRank;
 
-  // nb = ||B b||; natb = ||A^T b|| (nb itself for B = A^T).
-  const Real nb = measure_scale(applyB(b));
-  const Real natb = plain ? nb : measure_scale(A.trans_mult(b));
+  // nb = ||B b||; natb = ||A^T b|| (nb itself for B = A^T). A map that
+  // scales A^T u takes both from one product with A^T.
+  constexpr bool shared = ScalesNormal<Map>::value;
+  Real nb = 1.0, natb = 1.0;
+  if constexpr (shared) {
+    const Vector atb = A.trans_mult(b);
+    natb = measure_scale(atb);
+    nb = measure_scale(applyB.from_normal(atb));
+  } else {
+    nb = measure_scale(applyB(b));
+    natb = plain ? nb : measure_scale(A.trans_mult(b));
+  }
   // The measures of x, from one residual b - A x: r = B (b - A x),
   // beta = ||r||, rho = beta / nb, and nrel (rho itself for B = A^T).
   Vector r;
   Real beta = 0.0, rho = 0.0, nrel = 0.0;
   auto measure_x = [&]() {
     const Vector residual = b - A * x;
-    r = applyB(residual);
+    if constexpr (shared) {
+      Vector g = A.trans_mult(residual);
+      nrel = vector_norm(g) / natb;
+      r = applyB.from_normal(std::move(g));
+    } else {
+      r = applyB(residual);
+      nrel = plain ? 0.0 : normal_measure(A, residual, natb);
+    }
     beta = vector_norm(r);
     rho = beta / nb;
-    nrel = plain ? rho : normal_measure(A, residual, natb);
+    if (plain) nrel = rho;
   };
   measure_x();
 
