@@ -42,7 +42,21 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& optio
     rest_pending_ = plan_.pilot;
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
-    rest_pending_ = plan_.method == LsqMethod::NrsorBA;
+    coloured_ = lsq::two_colour_columns(A.block_rows(), A.block_columns(), &colouring_) &&
+                colouring_.colours() > 0;
+    // Every process's own columns in one or two colours: the pilot, then the
+    // two-colour plan (the blocks are swept side by side, as block Jacobi);
+    // else column-scaled CGLS from x0, without a pilot.
+    if (max_all(static_cast<long long>(coloured_ ? 0 : 1)) != 0) {
+      coloured_ = false;
+      colouring_ = lsq::ColumnColouring{};
+      lsq::switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
+      plan_.pilot = false;
+      column_weight_ = lsq::squared(column_scale_);
+      plan_.setup_seconds = max_all(seconds_now() - t0);
+      return;
+    }
+    rest_pending_ = true;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
   plan_.setup_seconds = max_all(seconds_now() - t0);
@@ -60,23 +74,10 @@ void DistLsqSolver::plan_rest() const {
     plan_.setup_seconds += max_all(seconds_now() - t0);
     return;
   }
-  const DistOperator& A = A_;
-  coloured_ = lsq::two_colour_columns(A.block_rows(), A.block_columns(), &colouring_) &&
-              colouring_.colours() > 0;
-  // Every process's own columns in one or two colours: the two-colour plan
-  // (the blocks are swept side by side, as block Jacobi); else CGLS.
-  const bool two_colours = max_all(static_cast<long long>(coloured_ ? 0 : 1)) == 0;
-  if (two_colours) {
-    plan_.omega = lsq::kTwoColourOmega;
-    plan_.nin = lsq::kTwoColourSweeps;
-    plan_.colours = static_cast<int>(max_all(static_cast<long long>(colouring_.colours())));
-    plan_.restart = restart_for(plan_.method);
-  } else {
-    lsq::switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
-    coloured_ = false;
-    colouring_ = lsq::ColumnColouring{};
-    column_weight_ = lsq::squared(column_scale_);
-  }
+  plan_.omega = lsq::kTwoColourOmega;
+  plan_.nin = lsq::kTwoColourSweeps;
+  plan_.colours = static_cast<int>(max_all(static_cast<long long>(colouring_.colours())));
+  plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += max_all(seconds_now() - t0);
 }
 

@@ -126,10 +126,21 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     rest_pending_ = plan_.pilot;
   } else {
     column_scale_ = reciprocal_column_norms(A_.columns());
-    // What follows the pilot is planned when a solve first needs it (after
-    // a pilot that did not converge: plan_rest); until then the restart
-    // length is that of the scaled map.
-    rest_pending_ = plan_.method == LsqMethod::NrsorBA;
+    coloured_ = two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
+                colouring_.colours() > 0;
+    if (!coloured_) {
+      // Column-scaled CGLS from x0, without a pilot.
+      colouring_ = ColumnColouring{};
+      switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
+      plan_.pilot = false;
+      column_weight_ = squared(column_scale_);
+      plan_.setup_seconds = seconds_now() - t0;
+      return;
+    }
+    // Two colours: NR-SOR's parameters are planned when a solve first needs
+    // them (after a pilot that did not converge: plan_rest); until then the
+    // restart length is that of the pilot's map.
+    rest_pending_ = true;
   }
   plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
                                                                   : plan_.method);
@@ -147,19 +158,10 @@ void LsqSolver::plan_rest() const {
     plan_.setup_seconds += seconds_now() - t0;
     return;
   }
-  coloured_ = two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
-              colouring_.colours() > 0;
-  if (coloured_) {
-    plan_.omega = kTwoColourOmega;
-    plan_.nin = kTwoColourSweeps;
-    plan_.colours = colouring_.colours();
-    plan_.restart = restart_for(plan_.method);
-  } else {
-    switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
-    coloured_ = false;
-    colouring_ = ColumnColouring{};
-    column_weight_ = squared(column_scale_);
-  }
+  plan_.omega = kTwoColourOmega;
+  plan_.nin = kTwoColourSweeps;
+  plan_.colours = colouring_.colours();
+  plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += seconds_now() - t0;
 }
 

@@ -1,12 +1,12 @@
 // The stages of an automatic solve, shared by every back end that runs the
 // plan. When the plan is staged, a pilot comes first: column-scaled BA-GMRES
-// (tall A: the nrsor-ba plan) or row-scaled AB-GMRES (wide A) from x0, kPilotCheck
-// steps, and on to kPilotSteps when its measure falls fast enough to meet
-// the tolerance by then (pilot_promising). When it converges, its x is the
-// answer (some matrices have the few clustered singular values that make
-// such GMRES converge at once), and nothing else is planned; otherwise the
-// rest is planned (NR-SOR BA-GMRES or CGLS) and goes on from the pilot's
-// iterate, so its work is not lost. The decisions read the rotations'
+// (tall A whose columns fall in two colours: the nrsor-ba plan) or row-scaled
+// AB-GMRES (wide A) from x0, kPilotCheck steps, and on to kPilotSteps when
+// its measure falls fast enough to meet the tolerance by then
+// (pilot_promising). When it converges, its x is the answer (a
+// well-conditioned problem needs no NR-SOR), and nothing else is planned;
+// otherwise the rest is planned (NR-SOR BA-GMRES, or CGLS for a wide A) and
+// goes on from the pilot's iterate, so its work is not lost. The decisions read the rotations'
 // estimates only, so they are the same for every thread and process count.
 #ifndef VANTRA_LSQ_STAGED_SOLVE_H
 #define VANTRA_LSQ_STAGED_SOLVE_H
@@ -84,13 +84,13 @@ inline SolveReport stage_of(const SolveReport& caller, long long done) {
 
 // Runs the plan. run(method, restart, iterations, report) -> 0 when converged
 // solves one stage from the current x (iterations: the limit in, the steps
-// taken out); plan_rest() plans what follows the pilot (for a tall A the
-// sweep order, and nrsor-ba with ω, nin and the restart, or scaled-cgls; for
-// a wide one cgls) and is called at most once, only when the pilot does not
-// converge (for a tall A also when there is no pilot). `plan` is read after
-// it. iterations
-// receives the steps of all stages, report their outcome and history, *used
-// (when not null) the method that produced x.
+// taken out); plan_rest() plans what follows the pilot (for a tall A
+// nrsor-ba's ω, nin, colours and restart; for a wide one cgls) and is called
+// at most once, only when the pilot does not converge (for nrsor-ba also
+// when there is no pilot). `plan` is read after it. A plan without a pilot
+// (scaled-cgls, for instance) is one stage. iterations receives the steps of
+// all stages, report their outcome and history, *used (when not null) the
+// method that produced x.
 template <class Run, class PlanRest>
 int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, int& iterations,
                  SolveReport& report, LsqMethod* used) {

@@ -1,10 +1,10 @@
 // vantralsq: min ||b - A x||_2 with the method and its parameters chosen from
 // A, for any shape of A:
-//   m >= n  a column-scaled BA-GMRES pilot (B = D^-2 A^T), which is the
-//           answer when it converges (scaled-ba); otherwise, from its iterate,
-//           BA-GMRES preconditioned by NR-SOR inner iterations with ω and
-//           nin fixed when the columns fall in two colours (nrsor-ba), else
-//           column-scaled CGLS (scaled-cgls);
+//   m >= n  columns in two colours: a column-scaled BA-GMRES pilot
+//           (B = D^-2 A^T), which is the answer when it converges
+//           (scaled-ba); otherwise, from its iterate, BA-GMRES preconditioned
+//           by NR-SOR inner iterations with ω and nin fixed (nrsor-ba);
+//           any other columns: column-scaled CGLS (scaled-cgls) from x0;
 //   m <  n  AB-GMRES with row scaling B = A^T D_r^-2 (scaled-ab); when m is
 //           too long for the full basis of kFullBasisBytes, as a pilot, and
 //           after one that does not converge plain CGLS from its iterate
@@ -69,13 +69,13 @@ class LsqSolver {
   LsqSolver(const LsqSolver&) = delete;
   LsqSolver& operator=(const LsqSolver&) = delete;
 
-  // What was chosen. For a tall A the method is first nrsor-ba, which stands
-  // for the staged solve (the pilot, then what follows it); the part after
-  // the pilot (sweep order, and nrsor-ba with omega, nin, colours and its
-  // restart, or scaled-cgls) is filled by the first solve whose pilot does
-  // not converge; until then omega, nin and colours are 0 and the restart
-  // is that of the pilot's map. For a wide A it is scaled-ab, and cgls after
-  // a pilot that does not converge.
+  // What was chosen. For a tall A whose columns fall in two colours the
+  // method is nrsor-ba, which stands for the staged solve (the pilot, then
+  // NR-SOR); omega, nin, colours and NR-SOR's restart are filled by the
+  // first solve whose pilot does not converge; until then they are 0 and
+  // the restart is that of the pilot's map. Any other tall A: scaled-cgls.
+  // For a wide A it is scaled-ab, and cgls after a pilot that does not
+  // converge.
   const LsqPlan& plan() const { return plan_; }
   // A in the forms of the solver (threaded products, each entry summed in
   // stored order).
@@ -93,9 +93,9 @@ class LsqSolver {
   // One stage with `method`, restart length `restart`, limit `iterations`.
   int run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double& x, int restart,
           int& iterations, double& estimate, SolveReport& report) const;
-  // The part of the plan after the pilot (tall: sweep order, then nrsor-ba
-  // and its restart, or scaled-cgls; wide: cgls), made once, when the first
-  // pilot does not converge.
+  // The part of the plan after the pilot (tall: nrsor-ba's omega, nin,
+  // colours and restart; wide: cgls), made once, when the first pilot does
+  // not converge.
   void plan_rest() const;
   // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
@@ -119,14 +119,16 @@ class LsqSolver {
 // per step mean fewer steps and less Gram-Schmidt. Such a plan takes
 // kTwoColourOmega and kTwoColourSweeps. Any other order goes on with
 // column-scaled CGLS instead, which was faster than NR-SOR BA-GMRES (with ω
-// and nin from trial sweeps) on every such problem measured (doc/lsq.md);
-// without a limit from the caller, its limit is kCglsLimitFactor times the
-// default one (CG needs more, and cheaper, steps than GMRES).
+// and nin from trial sweeps) on every such problem measured, and than a
+// column-scaled BA-GMRES pilot before it on the small and well-conditioned
+// ones (doc/lsq.md); without a limit from the caller, its limit is
+// kCglsLimitFactor times the default one (CG needs more, and cheaper, steps
+// than GMRES).
 constexpr double kTwoColourOmega = 1.8;
 constexpr int kTwoColourSweeps = 12;
 
-// The plan after a pilot that did not converge, when CGLS follows it:
-// `method` (cgls or scaled-cgls), restart 0 (no basis), and, when the caller
+// The plan when CGLS runs (scaled-cgls for a tall A, cgls after a wide A's
+// pilot that did not converge): `method`, restart 0 (no basis), and, when the caller
 // set no limit (maxit < 0), kCglsLimitFactor times the default one (capped
 // to the int range).
 void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit);
@@ -140,8 +142,10 @@ long long restart_for_memory(double bytes, long long len);
 
 // The plan's part that A's shape decides: the iteration limit (maxit >= 0
 // as given, capped to the int range, else max(min(m, n), 100)) and the
-// method: none without rows or columns, scaled-ab when wide, else nrsor-ba;
-// and whether the solve is staged (pilot): always when tall, when wide only
+// method: none without rows or columns, scaled-ab when wide, else nrsor-ba
+// (which the solver turns into scaled-cgls, without a pilot, when the
+// columns do not fall in two colours); and whether the solve is staged
+// (pilot): when tall, when wide only
 // if the full basis of m-vectors does not fit kFullBasisBytes (full AB-GMRES
 // on a short residual is cheap and meets tight tolerances that CGLS, losing
 // orthogonality, takes thousands of steps for). What follows the pilot is

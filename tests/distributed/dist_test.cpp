@@ -256,14 +256,18 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Taxonomy, DistLsq,
-    ::testing::Values(SolveCase{"random:400:100", "scaled-cgls", false, -1},  // no pilot
-                      // (the column-scaled pilot converges: no NR-SOR planned)
-                      SolveCase{"random:30000:5000", "scaled-ba", false, -1},
-                      SolveCase{"illcond:20000:2000", "scaled-ba", false, -1},
-                      // A limit of at most 160 skips the pilot, and a random
-                      // pattern has more than two colours: CGLS at once.
+    ::testing::Values(// A random pattern has more than two colours: CGLS at
+                      // once, with the default limit or a given one.
+                      SolveCase{"random:400:100", "scaled-cgls", false, -1},
+                      SolveCase{"random:30000:5000", "scaled-cgls", false, -1},
+                      SolveCase{"illcond:20000:2000", "scaled-cgls", false, -1},
                       SolveCase{"random:30000:5000", "scaled-cgls", false, 150},
                       SolveCase{"illcond:20000:2000", "scaled-cgls", false, 150},
+                      // Two colours: the column-scaled pilot converges on a
+                      // small grid (no NR-SOR planned; the limit of 1000 lets
+                      // it run, the default one of 100 would skip it), not on
+                      // larger ones.
+                      SolveCase{"grad3d:3", "scaled-ba", false, 1000},
                       SolveCase{"grad3d:18", "nrsor-ba", false, -1},
                       SolveCase{"grad2d:150", "nrsor-ba", false, -1},
                       SolveCase{"random:400:3000:6", "scaled-ab", true, -1},

@@ -53,17 +53,17 @@ std::vector<Case> taxonomy() {
   using lsq_test::paired_columns;
   using vantra_test::random_merged_per_column;
   std::vector<Case> cases;
-  // A default limit of at most 160 skips the pilot: CGLS at once.
+  // Tall with columns in more than two colours: column-scaled CGLS.
   cases.push_back({"tall small", random_merged_per_column(300, 60, 4, 1), 0.1, "scaled-cgls"});
-  // Well-conditioned: the pilot's measure falls fast, and it converges.
-  cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "scaled-ba"});
-  cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "scaled-ba"});
-  cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "scaled-ba"});
-  // Ill-conditioned past what column scaling removes, many colours: CGLS.
+  cases.push_back({"tall consistent", random_merged_per_column(8000, 2000, 12, 2), 0.0, "scaled-cgls"});
+  cases.push_back({"tall inconsistent", random_merged_per_column(8000, 2000, 12, 3), 0.5, "scaled-cgls"});
+  cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "scaled-cgls"});
   cases.push_back({"ill-conditioned", paired_columns(8000, 2000, 16, 1e-3, 5), 0.1, "scaled-cgls"});
+  cases.push_back({"arrowhead", lsq_test::arrowhead(10000), 0.0, "scaled-cgls"});
+  // Two colours: the column-scaled pilot, which converges when the problem
+  // is well-conditioned, and NR-SOR after it when not.
+  cases.push_back({"two colours", lsq_test::random_two_colour(16000, 4000, 12), 0.2, "scaled-ba"});
   cases.push_back({"grid gradient", lsq_test::gradient_3d(16), 0.3, "nrsor-ba"});
-  // NR-SOR would spread the few singular values; the scaled pilot converges.
-  cases.push_back({"arrowhead", lsq_test::arrowhead(10000), 0.0, "scaled-ba"});
   cases.push_back({"empty columns",
                    lsq_test::with_empty_columns(paired_columns(8000, 2500, 12, 1e-3, 6), 5), 0.1,
                    "scaled-cgls"});

@@ -82,6 +82,24 @@ inline Triplets arrowhead(int n) {
   return t;
 }
 
+// m x n with two entries per row, one in each half of the columns (row i < n / 2
+// holds column i, so no column of the first half is empty), values of either
+// sign between 0.5 and 1.5: a random two-colour pattern, well-conditioned for
+// m well above n.
+inline Triplets random_two_colour(int m, int n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> first(0, n / 2 - 1), second(n / 2, n - 1);
+  std::uniform_real_distribution<double> value(0.5, 1.5);
+  Triplets t;
+  t.m = m;
+  t.n = n;
+  for (int i = 0; i < m; ++i) {
+    t.add(i, i < n / 2 ? i : first(gen), value(gen));
+    t.add(i, second(gen), -value(gen));
+  }
+  return t;
+}
+
 // A with `every`-th column made empty (its entries dropped).
 inline Triplets with_empty_columns(const Triplets& a, int every) {
   Triplets t;

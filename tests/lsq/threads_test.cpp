@@ -47,7 +47,8 @@ TEST(LsqThreads, OneTwoAndSevenThreadsGiveTheSameBits) {
   const Case cases[] = {
       {"grid gradient", lsq_test::gradient_3d(40), "nrsor-ba", true},
       {"ill-conditioned", lsq_test::paired_columns(20000, 5000, 8, 1e-3, 3), "scaled-cgls", false},
-      {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "scaled-ba", false},
+      {"random tall", vantra_test::random_merged_per_column(20000, 5000, 8, 3), "scaled-cgls", false},
+      {"two colours", lsq_test::random_two_colour(80000, 20000, 8), "scaled-ba", false},
       {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-cgls", false},
       {"wide", vantra_test::random_merged_per_column(1000, 4000, 2, 5), "scaled-ab", false},
       {"wide long", lsq_test::paired_columns(12000, 3000, 3, 0.0, 6).transposed(), "cgls", false},
