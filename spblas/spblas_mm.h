@@ -78,9 +78,11 @@ inline int product_threads(int count, std::int64_t entries) {
 
 // Gather accumulation on one column: c[i] += alpha*val(p)*B(indx(p)) over the
 // positions p of outer entry i in storage order. The running sum starts from
-// c[i] and adds one term at a time, exactly as storing after every term. Each
-// c[i] is summed by one thread, so the result is that of one thread.
-template <class Real, bool UnitAlpha>
+// c[i] (from +0 without reading c when FromZero: beta = 0, the same sums as
+// zeroing c first) and adds one term at a time, exactly as storing after
+// every term. Each c[i] is summed by one thread, so the result is that of one
+// thread.
+template <class Real, bool UnitAlpha, bool FromZero = false>
 void gather_column(int count, Real alpha, const Real* val, const int* indx, const int* pntr,
                    const Real* b, Real* c) {
   if (count <= 0) return;  // pntr is not read
@@ -88,7 +90,7 @@ void gather_column(int count, Real alpha, const Real* val, const int* indx, cons
   const int t = product_threads(count, static_cast<std::int64_t>(pntr[count]) - base);
   auto row = [=](int i) {
     const std::int64_t end = pntr[i + 1] - base;
-    Real s = c[i];
+    Real s = FromZero ? Real(0) : c[i];
     for (std::int64_t p = pntr[i] - base; p < end; p++) {
       const Real bb = b[one_based(indx[p])];
       const Real bv = UnitAlpha ? bb : bb * alpha;
@@ -124,11 +126,24 @@ void compressed_mm(int transa, int m, int n, int k, Real alpha, const int* descr
                    const Real* val, const int* indx, const int* pntr, const Real* b, int ldb,
                    Real beta, Real* c, int ldc) {
   check_general(descra);
-  scale_output(m, n, beta, c, ldc);
-  if (alpha == Real(0)) return;
   // csr with op(A) = A and csc with op(A) = A^T gather over m outer entries;
   // the other two scatter over k.
   const bool gather = (S == Storage::Csr) != is_transposed(transa);
+  if (gather && beta == Real(0) && alpha != Real(0) && m > 0) {
+    // Every c[i] is written once, its sum started from zero: C is neither
+    // cleared first nor read.
+    if (alpha == Real(1))
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        gather_column<Real, true, true>(m, alpha, val, indx, pntr, bj, cj);
+      });
+    else
+      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+        gather_column<Real, false, true>(m, alpha, val, indx, pntr, bj, cj);
+      });
+    return;
+  }
+  scale_output(m, n, beta, c, ldc);
+  if (alpha == Real(0)) return;
   if (gather) {
     if (alpha == Real(1))
       over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
