@@ -57,11 +57,12 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
   const Real target = tol;
   const bool residual_test = test == CglsTest::Residual;
   const Real nb = measure_scale(b);
-  const Real natb = measure_scale(A.trans_mult(b));
+  Vector s = A.trans_mult(b);
+  const Real natb = measure_scale(s);
   const Real norm_a = residual_test ? frobenius_norm(A) : 0.0;
 
   // r and s = A^T r, kept by the recurrence; the true measures of x.
-  Vector r, s;
+  Vector r;
   Real nrel = 0.0, relres = 0.0;
   auto measure_x = [&]() {
     r = b - A * x;
@@ -84,7 +85,14 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
     return Outcome::Limit;
   };
 
-  measure_x();
+  // From x0 = 0, r = b exactly (A 0 sums zeros) and s = A^T b is formed.
+  if (vector_norm(x) == 0.0) {
+    r = b;
+    nrel = vector_norm(s) / natb;
+    relres = vector_norm(r) / nb;
+  } else {
+    measure_x();
+  }
   Vector best(x);
   Real best_value = judged();
   Real estimate = judged();

@@ -87,8 +87,9 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // scales A^T u takes both from one product with A^T.
   constexpr bool shared = ScalesNormal<Map>::value;
   Real nb = 1.0, natb = 1.0;
+  Vector atb;  // A^T b (a map that scales A^T u)
   if constexpr (shared) {
-    const Vector atb = A.trans_mult(b);
+    atb = A.trans_mult(b);
     natb = measure_scale(atb);
     nb = measure_scale(applyB.from_normal(atb));
   } else {
@@ -113,7 +114,20 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
     rho = beta / nb;
     if (plain) nrel = rho;
   };
-  measure_x();
+  // From x0 = 0 the residual is b exactly (A 0 sums zeros): with A^T b
+  // formed, no product is needed.
+  bool measured = false;
+  if constexpr (shared) {
+    if (vector_norm(x) == 0.0) {
+      nrel = vector_norm(atb) / natb;
+      r = applyB.from_normal(atb);
+      beta = vector_norm(r);
+      rho = beta / nb;
+      measured = true;
+    }
+  }
+  if (!measured) measure_x();
+  atb = Vector();
 
   // The best iterate so far (smallest nrel), with its rho.
   Vector best(x);
