@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "common/team_placement.h"
 #include "common/vantra_threads.h"
 #include "lsq/maps.h"
 
@@ -54,6 +55,7 @@ std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
   // Each column on its own: any split among threads gives the same values.
   const int t = threads_for(C.NumNonzeros(), vantra::kEntriesPerThread);
   if (t > 1) {
+    place_team(t);
 #pragma omp parallel for num_threads(t) schedule(static)
     for (int j = 0; j < n; ++j) one(j);
   } else {
@@ -98,6 +100,7 @@ void nrsor_sweep(const CompCol_Mat_double& C, const std::vector<double>& inv_nor
     // Colours in turn (the barrier after each loop); the columns of a colour
     // touch disjoint rows, so any split of them among the threads gives the
     // same r and z.
+    place_team(t);
 #pragma omp parallel num_threads(t)
     for (int c = 0; c < colours; ++c) {
 #pragma omp for schedule(static)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/team_placement.h"
 #include "common/vantra_threads.h"
 
 namespace mv_detail {
@@ -35,6 +36,7 @@ inline double combine_lanes(const double* s) {
 template <class Body>
 void run_split(std::int64_t n, int t, Body& body) {
   if (t > 1) {
+    vantra::place_team(t);
 #pragma omp parallel for num_threads(t) schedule(static)
     for (std::int64_t i = 0; i < n; ++i) body(i);
     return;

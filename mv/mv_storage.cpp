@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "common/team_placement.h"
 #include "common/vantra_threads.h"
 
 namespace mv_detail {
@@ -82,6 +83,7 @@ void clear(void* p, std::size_t bytes) {
     std::memset(p, 0, bytes);
     return;
   }
+  vantra::place_team(t);
 #pragma omp parallel for num_threads(t) schedule(static)
   for (std::int64_t k = 0; k < chunks; ++k) {
     const std::size_t at = static_cast<std::size_t>(k) * kChunk;

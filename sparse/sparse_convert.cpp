@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "common/team_placement.h"
 #include "common/vantra_threads.h"
 
 using vantra::sparse_detail::checked_length;
@@ -123,9 +124,10 @@ CompCol_Mat_double::CompCol_Mat_double(const CompRow_Mat_double& R)
     : s_(Scheme::CompressedColumns, R.dim(0), R.dim(1), R.NumNonzeros(), R.base()) {
   const long long nz = R.NumNonzeros();
   const int T = vantra::threads_for(nz, vantra::kElementsPerThread);
-  if (T > 1 && static_cast<long long>(T) * R.dim(1) <= nz)
+  if (T > 1 && static_cast<long long>(T) * R.dim(1) <= nz) {
+    vantra::place_team(T);
     rows_into_columns(R, T, s_);
-  else
+  } else
     sort_into_columns(R, s_);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "common/team_placement.h"
 #include "common/vantra_fatal.h"
 #include "common/vantra_threads.h"
 
@@ -101,6 +102,7 @@ void gather_column(int count, Real alpha, const Real* val, const int* indx, cons
   // One thread: no parallel region at all (even one of one thread costs
   // about a microsecond).
   if (t > 1) {
+    vantra::place_team(t);
 #pragma omp parallel for num_threads(t) schedule(static)
     for (int i = 0; i < count; i++) row(i);
     return;
