@@ -3,13 +3,16 @@
 // every kernel gives bit-identical results for 1, 2 and 7 threads, and the
 // thread count comes from set_thread_count, VANTRA_THREADS or the affinity
 // mask.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -184,6 +187,45 @@ TEST(ThreadCount, DefaultFromTheEnvironmentOrTheAffinityMask) {
     setenv("VANTRA_THREADS", keep.c_str(), 1);
   else
     unsetenv("VANTRA_THREADS");
+}
+
+// The processors every thread of the process may use, one line per thread
+// (Cpus_allowed_list of /proc/self/task/*/status).
+std::vector<std::string> allowed_lists() {
+  std::vector<std::string> out;
+  DIR* d = opendir("/proc/self/task");
+  if (d == nullptr) return out;
+  while (const dirent* e = readdir(d)) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("Cpus_allowed_list:", 0) == 0) out.push_back(line);
+  }
+  closedir(d);
+  return out;
+}
+
+// The kernels' first team is spread over processors for one region only:
+// afterwards every thread, the caller's and the team's, may run where the
+// process may, and the results do not change.
+TEST(ThreadCount, FirstTeamGivesEveryThreadItsProcessorsBack) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  if (CPU_COUNT(&mine) < 2) GTEST_SKIP() << "one processor: nothing to place";
+  const std::vector<std::string> before = allowed_lists();
+  ASSERT_FALSE(before.empty());
+  const MV_Vector_double x = random_vector(1 << 20, 3);
+  vantra::set_thread_count(1);
+  const double one = dot(x, x);
+  vantra::set_thread_count(4);
+  const double four = dot(x, x);
+  vantra::set_thread_count(0);
+  EXPECT_EQ(one, four);
+  const std::vector<std::string> after = allowed_lists();
+  EXPECT_GT(after.size(), 1u);  // the team's threads are there
+  for (const std::string& line : after) EXPECT_EQ(line, before[0]);
 }
 
 }  // namespace
