@@ -50,9 +50,7 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& optio
     if (max_all(static_cast<long long>(coloured_ ? 0 : 1)) != 0) {
       coloured_ = false;
       colouring_ = lsq::ColumnColouring{};
-      lsq::switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
-      plan_.pilot = false;
-      column_weight_ = lsq::squared(column_scale_);
+      column_weight_ = lsq::plan_scaled_cgls(plan_, options_.maxit, column_scale_);
       plan_.setup_seconds = max_all(seconds_now() - t0);
       return;
     }
@@ -68,15 +66,11 @@ void DistLsqSolver::plan_rest() const {
   rest_pending_ = false;
   const double t0 = seconds_now();
   if (plan_.method == LsqMethod::ScaledAB) {
-    // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
-    lsq::switch_to_cgls(plan_, LsqMethod::Cgls, options_.maxit);
-    column_weight_.assign(static_cast<std::size_t>(A_.local_columns()), 1.0);
+    column_weight_ = lsq::plan_cgls_after_pilot(plan_, options_.maxit, A_.local_columns());
     plan_.setup_seconds += max_all(seconds_now() - t0);
     return;
   }
-  plan_.omega = lsq::kTwoColourOmega;
-  plan_.nin = lsq::kTwoColourSweeps;
-  plan_.colours = static_cast<int>(max_all(static_cast<long long>(colouring_.colours())));
+  lsq::plan_two_colours(plan_, static_cast<int>(max_all(static_cast<long long>(colouring_.colours()))));
   plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += max_all(seconds_now() - t0);
 }

@@ -74,6 +74,25 @@ std::vector<double> squared(const std::vector<double>& inv_norms) {
   return w;
 }
 
+std::vector<double> plan_scaled_cgls(LsqPlan& plan, long long maxit,
+                                     const std::vector<double>& inv_norms) {
+  switch_to_cgls(plan, LsqMethod::ScaledCGLS, maxit);
+  plan.pilot = false;
+  return squared(inv_norms);
+}
+
+std::vector<double> plan_cgls_after_pilot(LsqPlan& plan, long long maxit, int n) {
+  // Unit weights: x stays in x0 + range(A^T), as with AB-GMRES.
+  switch_to_cgls(plan, LsqMethod::Cgls, maxit);
+  return std::vector<double>(static_cast<std::size_t>(n), 1.0);
+}
+
+void plan_two_colours(LsqPlan& plan, int colours) {
+  plan.omega = kTwoColourOmega;
+  plan.nin = kTwoColourSweeps;
+  plan.colours = colours;
+}
+
 LsqPlan first_plan(long long m, long long n, long long maxit) {
   LsqPlan plan;
   const long long mn = std::min(m, n);
@@ -131,9 +150,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     if (!coloured_) {
       // Column-scaled CGLS from x0, without a pilot.
       colouring_ = ColumnColouring{};
-      switch_to_cgls(plan_, LsqMethod::ScaledCGLS, options_.maxit);
-      plan_.pilot = false;
-      column_weight_ = squared(column_scale_);
+      column_weight_ = plan_scaled_cgls(plan_, options_.maxit, column_scale_);
       plan_.setup_seconds = seconds_now() - t0;
       return;
     }
@@ -152,15 +169,11 @@ void LsqSolver::plan_rest() const {
   rest_pending_ = false;
   const double t0 = seconds_now();
   if (plan_.method == LsqMethod::ScaledAB) {
-    // Plain CGLS: x stays in x0 + range(A^T), as with AB-GMRES.
-    switch_to_cgls(plan_, LsqMethod::Cgls, options_.maxit);
-    column_weight_.assign(static_cast<std::size_t>(A_.dim(1)), 1.0);
+    column_weight_ = plan_cgls_after_pilot(plan_, options_.maxit, A_.dim(1));
     plan_.setup_seconds += seconds_now() - t0;
     return;
   }
-  plan_.omega = kTwoColourOmega;
-  plan_.nin = kTwoColourSweeps;
-  plan_.colours = colouring_.colours();
+  plan_two_colours(plan_, colouring_.colours());
   plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += seconds_now() - t0;
 }

@@ -6,8 +6,9 @@
 // (pilot_promising). When it converges, its x is the answer (a
 // well-conditioned problem needs no NR-SOR), and nothing else is planned;
 // otherwise the rest is planned (NR-SOR BA-GMRES, or CGLS for a wide A) and
-// goes on from the pilot's iterate, so its work is not lost. The decisions read the rotations'
-// estimates only, so they are the same for every thread and process count.
+// goes on from the pilot's iterate, so its work is not lost. The decisions
+// read the rotations' estimates only, so they are the same for every thread
+// and process count.
 #ifndef VANTRA_LSQ_STAGED_SOLVE_H
 #define VANTRA_LSQ_STAGED_SOLVE_H
 

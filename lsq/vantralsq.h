@@ -136,6 +136,15 @@ void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit);
 // w_j = s_j^2 from the reciprocal column norms s_j (0 for an empty column).
 std::vector<double> squared(const std::vector<double>& inv_norms);
 
+// The steps of both back ends' plans: scaled-cgls from x0 without a pilot
+// (returns CGLS's column weights, the squared reciprocal norms); cgls after a
+// wide A's pilot (returns n unit weights); the two-colour NR-SOR parameters
+// for a sweep order of `colours` colours.
+std::vector<double> plan_scaled_cgls(LsqPlan& plan, long long maxit,
+                                     const std::vector<double>& inv_norms);
+std::vector<double> plan_cgls_after_pilot(LsqPlan& plan, long long maxit, int n);
+void plan_two_colours(LsqPlan& plan, int colours);
+
 // Largest restart length r whose basis ((r + 1) vectors of `len` doubles) and
 // Hessenberg matrix ((r + 1) x r doubles) fit `bytes`; at least 1.
 long long restart_for_memory(double bytes, long long len);

@@ -64,11 +64,14 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
   // r and s = A^T r, kept by the recurrence; the true measures of x.
   Vector r;
   Real nrel = 0.0, relres = 0.0;
+  auto measures = [&]() {
+    nrel = vector_norm(s) / natb;
+    relres = vector_norm(r) / nb;
+  };
   auto measure_x = [&]() {
     r = b - A * x;
     s = A.trans_mult(r);
-    nrel = vector_norm(s) / natb;
-    relres = vector_norm(r) / nb;
+    measures();
   };
   auto judged = [&]() { return residual_test ? relres : nrel; };
 
@@ -88,8 +91,7 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
   // From x0 = 0, r = b exactly (A 0 sums zeros) and s = A^T b is formed.
   if (vector_norm(x) == 0.0) {
     r = b;
-    nrel = vector_norm(s) / natb;
-    relres = vector_norm(r) / nb;
+    measures();
   } else {
     measure_x();
   }
@@ -107,11 +109,7 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
       assign(x, best);
       o = Outcome::BestIterate;
     }
-    if (report != nullptr) {
-      report->outcome = o;
-      report->iterations = clamp_count(j);
-    }
-    return out.leave(solver_return(o), estimate, j);
+    return out.finish(report, o, estimate, j);
   };
   Outcome why = Outcome::Limit;
   auto record = [&](Real value) { return report != nullptr && report->record(value, &why); };

@@ -109,6 +109,15 @@ struct SolverExit {
     time = seconds_since(t0);
     return ret;
   }
+  // Outcome o after j steps into the report (when there is one), then out
+  // as leave() with the return value of o.
+  int finish(SolveReport* report, Outcome o, Real rho, long long j) const {
+    if (report != nullptr) {
+      report->outcome = o;
+      report->iterations = clamp_count(j);
+    }
+    return leave(solver_return(o), rho, j);
+  }
   // The same without reading the clock: time = 0.0.
   int leave_untimed(int ret, Real rho, long long j) const {
     tol = rho;

@@ -89,11 +89,7 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       rho_x = best_rho;
       o = Outcome::BestIterate;
     }
-    if (report != nullptr) {
-      report->outcome = o;
-      report->iterations = clamp_count(j);
-    }
-    return out.leave(solver_return(o), rho_x, j);
+    return out.finish(report, o, rho_x, j);
   };
   // The measure of a step; true when a time limit or the caller stops the
   // solve after it (*why says which).

@@ -100,34 +100,34 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   // beta = ||r||, rho = beta / nb, and nrel (rho itself for B = A^T).
   Vector r;
   Real beta = 0.0, rho = 0.0, nrel = 0.0;
+  // The same from g = A^T (b - A x), for a map that scales A^T u (passed
+  // in, so the body is compiled only for such maps).
+  auto measure_normal = [&](const auto& map, Vector g) {
+    nrel = vector_norm(g) / natb;
+    r = map.from_normal(std::move(g));
+    beta = vector_norm(r);
+    rho = beta / nb;
+  };
   auto measure_x = [&]() {
     const Vector residual = b - A * x;
     if constexpr (shared) {
-      Vector g = A.trans_mult(residual);
-      nrel = vector_norm(g) / natb;
-      r = applyB.from_normal(std::move(g));
+      measure_normal(applyB, A.trans_mult(residual));
     } else {
       r = applyB(residual);
-      nrel = plain ? 0.0 : normal_measure(A, residual, natb);
-    }
-    beta = vector_norm(r);
-    rho = beta / nb;
-    if (plain) nrel = rho;
-  };
-  // From x0 = 0 the residual is b exactly (A 0 sums zeros): with A^T b
-  // formed, no product is needed.
-  bool measured = false;
-  if constexpr (shared) {
-    if (vector_norm(x) == 0.0) {
-      nrel = vector_norm(atb) / natb;
-      r = applyB.from_normal(atb);
       beta = vector_norm(r);
       rho = beta / nb;
-      measured = true;
+      nrel = plain ? rho : normal_measure(A, residual, natb);
     }
+  };
+  // From x0 = 0 the residual is b exactly (A 0 sums zeros), so A^T b serves.
+  if constexpr (shared) {
+    if (vector_norm(x) == 0.0)
+      measure_normal(applyB, std::move(atb));
+    else
+      measure_x();
+  } else {
+    measure_x();
   }
-  if (!measured) measure_x();
-  atb = Vector();
 
   // The best iterate so far (smallest nrel), with its rho.
   Vector best(x);
@@ -145,11 +145,7 @@ int ba_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       rho_out = best_rho;
       o = Outcome::BestIterate;
     }
-    if (report != nullptr) {
-      report->outcome = o;
-      report->iterations = clamp_count(j);
-    }
-    return out.leave(solver_return(o), rho_out, j);
+    return out.finish(report, o, rho_out, j);
   };
   // The measure of a step; true when a time limit or the caller stops the
   // solve after it (*why says which).

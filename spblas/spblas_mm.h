@@ -122,6 +122,20 @@ void over_columns(int n, const Real* b, int ldb, Real* c, int ldc, Column column
 
 enum class Storage { Coo, Csc, Csr };
 
+// gather_column over the n columns of B and C (alpha != 0).
+template <class Real, bool FromZero>
+void gather_columns(int m, int n, Real alpha, const Real* val, const int* indx, const int* pntr,
+                    const Real* b, int ldb, Real* c, int ldc) {
+  if (alpha == Real(1))
+    over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+      gather_column<Real, true, FromZero>(m, alpha, val, indx, pntr, bj, cj);
+    });
+  else
+    over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
+      gather_column<Real, false, FromZero>(m, alpha, val, indx, pntr, bj, cj);
+    });
+}
+
 // The whole kernel for compressed storage (csc / csr).
 template <class Real, Storage S>
 void compressed_mm(int transa, int m, int n, int k, Real alpha, const int* descra,
@@ -131,30 +145,16 @@ void compressed_mm(int transa, int m, int n, int k, Real alpha, const int* descr
   // csr with op(A) = A and csc with op(A) = A^T gather over m outer entries;
   // the other two scatter over k.
   const bool gather = (S == Storage::Csr) != is_transposed(transa);
-  if (gather && beta == Real(0) && alpha != Real(0) && m > 0) {
+  if (gather && beta == Real(0) && alpha != Real(0)) {
     // Every c[i] is written once, its sum started from zero: C is neither
     // cleared first nor read.
-    if (alpha == Real(1))
-      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
-        gather_column<Real, true, true>(m, alpha, val, indx, pntr, bj, cj);
-      });
-    else
-      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
-        gather_column<Real, false, true>(m, alpha, val, indx, pntr, bj, cj);
-      });
+    gather_columns<Real, true>(m, n, alpha, val, indx, pntr, b, ldb, c, ldc);
     return;
   }
   scale_output(m, n, beta, c, ldc);
   if (alpha == Real(0)) return;
   if (gather) {
-    if (alpha == Real(1))
-      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
-        gather_column<Real, true>(m, alpha, val, indx, pntr, bj, cj);
-      });
-    else
-      over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
-        gather_column<Real, false>(m, alpha, val, indx, pntr, bj, cj);
-      });
+    gather_columns<Real, false>(m, n, alpha, val, indx, pntr, b, ldb, c, ldc);
   } else {
     if (alpha == Real(1))
       over_columns(n, b, ldb, c, ldc, [&](const Real* bj, Real* cj) {
