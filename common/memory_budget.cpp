@@ -2,7 +2,9 @@
 // the per-thread scopes and the checked charges against them.
 #include "common/memory_budget.h"
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -152,10 +154,27 @@ bool parse_memory_size(const char* text, std::uint64_t* bytes) {
 }
 
 std::uint64_t available_memory() {
+  // Reading the files costs about 20 us (three opens and the kernel's
+  // formatting of meminfo), as much as a whole solve of a small problem, so
+  // a reading is reused for kAvailableMemoryMaxAge. The value and its time
+  // are separate atomics: a reader that sees one new and one old gets a
+  // reading at most one refresh off, which a budget can bear.
+  static std::atomic<std::uint64_t> cached{0};
+  static std::atomic<std::int64_t> read_at{0};  // steady-clock ns; 0: never read
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t at = read_at.load(std::memory_order_acquire);
+  constexpr std::int64_t max_age =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kAvailableMemoryMaxAge).count();
+  if (at != 0 && now >= at && now - at < max_age) return cached.load(std::memory_order_relaxed);
   std::uint64_t avail = 0;
-  if (!meminfo_field("MemAvailable:", &avail)) return 0;
-  std::uint64_t room = 0;
-  if (cgroup_room(&room) && room < avail) avail = room;
+  if (meminfo_field("MemAvailable:", &avail)) {
+    std::uint64_t room = 0;
+    if (cgroup_room(&room) && room < avail) avail = room;
+  }
+  cached.store(avail, std::memory_order_relaxed);
+  read_at.store(now != 0 ? now : 1, std::memory_order_release);
   return avail;
 }
 

@@ -13,7 +13,8 @@
 //                        case), nothing else; 0 or a malformed value is refused;
 //   otherwise            half of the memory the machine has available when the
 //                        command starts (MemAvailable of /proc/meminfo, bounded by
-//                        the control group's limit when there is one).
+//                        the control group's limit when there is one; a reading
+//                        of the last quarter of a second is reused).
 // A nested scope is bounded by the scopes around it as well as by its own limit.
 // Without an open scope, steps are not checked.
 //
@@ -21,6 +22,7 @@
 #ifndef VANTRA_COMMON_MEMORY_BUDGET_H
 #define VANTRA_COMMON_MEMORY_BUDGET_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -49,8 +51,11 @@ const char* memory_explanation(const std::bad_alloc& e) noexcept;
 bool parse_memory_size(const char* text, std::uint64_t* bytes);
 
 // Bytes available to this process now: MemAvailable of /proc/meminfo, at most
-// what the control group still allows; 0 when unknown.
+// what the control group still allows; 0 when unknown. A reading is reused
+// for kAvailableMemoryMaxAge, so commands called in a quick loop do not read
+// the files every time.
 std::uint64_t available_memory();
+constexpr std::chrono::milliseconds kAvailableMemoryMaxAge{250};
 
 // Default share of the available memory a command may use: 1/2.
 constexpr std::uint64_t kDefaultBudgetNumerator = 1;
