@@ -54,6 +54,7 @@ std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const O
     MV_Vector_double x = o.x0 != nullptr ? MV_Vector_double(o.x0 + n * j, rows.n)
                                          : MV_Vector_double(rows.n, 0.0);
     SolveReport report;
+    report.keep_true_vectors = true;
     report.time_limit = o.time_limit;
     if (o.progress) {
       report.progress = [&o, j](long long it, double measure, double seconds) {
@@ -79,10 +80,15 @@ std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const O
     r.report.restart = plan.restart;
     r.report.maxit = plan.maxit;
     r.report.colours = plan.colours;
-    // relres and nrel of x with the solver's threaded products (the same sums,
-    // in the same order, as measure's).
+    // relres and nrel of x: from the vectors the solver formed from this x
+    // when it converged, else with the solver's threaded products (the same
+    // sums, in the same order, as measure's).
     if (rows.m == 0 || rows.n == 0) {
       measure(rows, B + m * j, r.x.data(), &r.report);
+    } else if (report.residual.size() == m && report.normal.size() == n &&
+               report.normal_of_b.size() == n) {
+      measure_from(rows.m, rows.n, b.data(), report.residual.data(), report.normal_of_b.data(),
+                   report.normal.data(), &r.report);
     } else {
       const lsq::LsqOperator& op = solver.op();
       const MV_Vector_double residual = b - op * x;

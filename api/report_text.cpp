@@ -1,6 +1,7 @@
 // The report's words and sentences, the recomputed measures, and the errors
 // of a solve.
 #include <chrono>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -51,9 +52,19 @@ Status status_of(Outcome o) {
   return Status::Limit;
 }
 
-// ||v|| of n entries, rescaled against under- and overflow. (The largest
-// magnitude is kept as fmax keeps it: a NaN entry is passed over.)
+// ||v|| of n entries: the plain sum of squares (in four chains) when it is
+// finite and at least 2^-900, so that squares too small to count lose
+// nothing that shows; otherwise rescaled against under- and overflow. (The
+// largest magnitude is kept as fmax keeps it: a NaN entry is passed over, and
+// the norm is NaN.)
 double norm2(const double* v, int n) {
+  double part[4] = {0.0, 0.0, 0.0, 0.0};
+  int k4 = 0;
+  for (; k4 + 4 <= n; k4 += 4)
+    for (int q = 0; q < 4; ++q) part[q] += v[k4 + q] * v[k4 + q];
+  for (int k = k4; k < n; ++k) part[k - k4] += v[k] * v[k];
+  const double plain = (part[0] + part[1]) + (part[2] + part[3]);
+  if (plain >= 0x1p-900 && plain <= DBL_MAX) return std::sqrt(plain);
   double scale = 0.0;
   for (int k = 0; k < n; ++k) {
     const double a = std::fabs(v[k]);

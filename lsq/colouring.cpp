@@ -28,8 +28,7 @@ ColumnColouring grouped(const std::vector<int>& colour, const std::vector<int>& 
 bool two_colours(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
                  std::vector<int>& colour, std::vector<int>& count) {
   const int n = C.dim(1);
-  for (int i = 0; i < R.dim(0); ++i)
-    if (R.row_ptr(i + 1) - R.row_ptr(i) > 2) return false;
+  if (!rows_of_two_at_most(R)) return false;
   colour.assign(static_cast<std::size_t>(n), -1);
   count.assign(2, 0);
   std::vector<int> queue;
@@ -64,6 +63,12 @@ bool two_colours(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
 }
 
 }  // namespace
+
+bool rows_of_two_at_most(const CompRow_Mat_double& R) {
+  for (int i = 0; i < R.dim(0); ++i)
+    if (R.row_ptr(i + 1) - R.row_ptr(i) > 2) return false;
+  return true;
+}
 
 bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
                         ColumnColouring* out) {

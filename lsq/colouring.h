@@ -28,6 +28,9 @@ struct ColumnColouring {
 // untouched) when no such colouring exists.
 bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
                         ColumnColouring* out);
+// True when no row holds more than two entries, the first condition of two
+// colours (work: O(m), no columns needed).
+bool rows_of_two_at_most(const CompRow_Mat_double& R);
 
 // Two colours when they suffice (the columns' graph is bipartite: a
 // breadth-first search from the first column of each connected part, which

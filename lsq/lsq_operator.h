@@ -1,11 +1,19 @@
-// A in two forms for the automatic solver: the caller's compressed rows for
-// y = A x (one dot product per row; referenced, so A must outlive the
-// operator) and a compressed-column copy for w = A^T r (one dot product per
-// column) and for the NR-SOR sweeps. Both products gather, so each entry is
-// summed in stored order, whatever the thread count of the kernels.
+// A for the automatic solver: the caller's compressed rows for y = A x (one
+// dot product per row; referenced, so A must outlive the operator) and, made
+// when first needed, a compressed-column copy for w = A^T r (one dot product
+// per column) and for the NR-SOR sweeps. On one thread the first
+// kScatterProducts products A^T r scatter over the rows instead: the copy
+// costs about three products, and a scatter about a third more than the
+// gather, so a solve of a few steps is done before the copy would pay.
+// Either way each entry of a product is summed in the rows' order (the copy
+// keeps it within each column), so the results are the same bits for every
+// thread count and whichever way the product went.
 #ifndef VANTRA_LSQ_LSQ_OPERATOR_H
 #define VANTRA_LSQ_LSQ_OPERATOR_H
 
+#include <memory>
+
+#include "common/vantra_threads.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -13,7 +21,7 @@ namespace lsq {
 
 class LsqOperator {
  public:
-  explicit LsqOperator(const CompRow_Mat_double& A) : rows_(A), cols_(A) {}
+  explicit LsqOperator(const CompRow_Mat_double& A) : rows_(A) {}
 
   int dim(int d) const { return rows_.dim(d); }
   int NumNonzeros() const { return rows_.NumNonzeros(); }
@@ -21,14 +29,31 @@ class LsqOperator {
 
   // y = A x (x of size n), w = A^T r (r of size m).
   MV_Vector_double operator*(const MV_Vector_double& x) const { return rows_ * x; }
-  MV_Vector_double trans_mult(const MV_Vector_double& r) const { return cols_.trans_mult(r); }
+  MV_Vector_double trans_mult(const MV_Vector_double& r) const {
+    if (cols_ == nullptr && !threaded() && scattered_ < kScatterProducts) {
+      ++scattered_;
+      return rows_.trans_mult(r);
+    }
+    return columns().trans_mult(r);
+  }
+  static constexpr int kScatterProducts = 8;
+
+  // True when the products run on several threads (the columns are made
+  // for them).
+  bool threaded() const { return threads_for(rows_.NumNonzeros(), kEntriesPerThread) > 1; }
 
   const CompRow_Mat_double& rows() const { return rows_; }
-  const CompCol_Mat_double& columns() const { return cols_; }
+  // The compressed columns, made at the first call. Throws std::bad_alloc
+  // when memory runs out.
+  const CompCol_Mat_double& columns() const {
+    if (cols_ == nullptr) cols_.reset(new CompCol_Mat_double(rows_));
+    return *cols_;
+  }
 
  private:
   const CompRow_Mat_double& rows_;
-  CompCol_Mat_double cols_;
+  mutable std::unique_ptr<const CompCol_Mat_double> cols_;
+  mutable int scattered_ = 0;  // products A^T r done by scattering
 };
 
 }  // namespace lsq

@@ -11,15 +11,20 @@
 #include <vector>
 
 #include "lsq/colouring.h"
+#include "lsq/lsq_operator.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
 namespace lsq {
 
-// 1 / ||a_j||_2 of every column, 0 for an empty one; the norms are rescaled
-// against under- and overflow, so any finite nonzero column has a finite
-// reciprocal norm as long as that norm is representable.
+// 1 / ||a_j||_2 of every column, 0 for an empty one; a norm whose plain sum
+// of squares under- or overflows is rescaled, so any finite nonzero column
+// has a finite reciprocal norm as long as that norm is representable. The
+// squares are summed in the rows' order, in four parts by row number.
 std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C);
+// The same values (the same bits) from the compressed rows, on the calling
+// thread.
+std::vector<double> reciprocal_column_norms(const CompRow_Mat_double& R);
 // 1 / ||row_i||_2 of every row, 0 for a zero row.
 std::vector<double> reciprocal_row_norms(const CompRow_Mat_double& R);
 
@@ -61,10 +66,10 @@ class NrsorMap {
 class ColumnScaledMap {
  public:
   static constexpr bool is_transpose = false;
-  ColumnScaledMap(const CompCol_Mat_double& C, const std::vector<double>& inv_norms)
-      : C_(C), s_(inv_norms) {}
+  ColumnScaledMap(const LsqOperator& A, const std::vector<double>& inv_norms)
+      : A_(A), s_(inv_norms) {}
   static constexpr bool scales_normal = true;
-  MV_Vector_double operator()(const MV_Vector_double& u) const { return from_normal(C_.trans_mult(u)); }
+  MV_Vector_double operator()(const MV_Vector_double& u) const { return from_normal(A_.trans_mult(u)); }
   // D^-2 g for g = A^T u.
   MV_Vector_double from_normal(MV_Vector_double g) const {
     for (int j = 0; j < g.size(); ++j) g[j] = (g[j] * s_[static_cast<std::size_t>(j)]) * s_[static_cast<std::size_t>(j)];
@@ -72,23 +77,23 @@ class ColumnScaledMap {
   }
 
  private:
-  const CompCol_Mat_double& C_;
+  const LsqOperator& A_;
   const std::vector<double>& s_;
 };
 
 class RowScaledMap {
  public:
   static constexpr bool is_transpose = false;
-  RowScaledMap(const CompCol_Mat_double& C, const std::vector<double>& inv_row_norms)
-      : C_(C), s_(inv_row_norms) {}
+  RowScaledMap(const LsqOperator& A, const std::vector<double>& inv_row_norms)
+      : A_(A), s_(inv_row_norms) {}
   MV_Vector_double operator()(const MV_Vector_double& u) const {
     MV_Vector_double w(u.size(), 0.0);
     for (int i = 0; i < u.size(); ++i) w[i] = (u[i] * s_[static_cast<std::size_t>(i)]) * s_[static_cast<std::size_t>(i)];
-    return C_.trans_mult(w);
+    return A_.trans_mult(w);
   }
 
  private:
-  const CompCol_Mat_double& C_;
+  const LsqOperator& A_;
   const std::vector<double>& s_;
 };
 

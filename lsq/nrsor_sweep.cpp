@@ -1,5 +1,6 @@
 // NR-SOR sweeps in natural or multicolour column order, and the reciprocal
 // column and row norms of the scaled maps.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 
@@ -32,6 +33,20 @@ double reciprocal_norm(int p0, int p1, Get value) {
   return (1.0 / scale) / std::sqrt(sum);
 }
 
+// A column's sum of squares is formed in kNormParts parts, entry by entry in
+// the rows' order, the entry of row i into part i & (kNormParts - 1), then
+// joined as (p0 + p1) + (p2 + p3): four chains of additions instead of one,
+// and the same sums whether gathered from the columns or scattered from the
+// rows.
+constexpr int kNormParts = 4;
+inline double joined(const double* part) { return (part[0] + part[1]) + (part[2] + part[3]); }
+
+// The plain sum of squares is kept when it is finite and at least 2^-900:
+// squares too small to count then lose nothing that shows in the norm.
+// Otherwise (underflow, overflow, a NaN, an empty or zero column) the norm is
+// rescaled as reciprocal_norm does.
+inline bool plain_sum_safe(double sum) { return sum >= 0x1p-900 && sum <= DBL_MAX; }
+
 // The update of column j: d = a_j . r in stored order, then z_j and r.
 inline void update_column(const int* ptr, const int* row, const double* val, int j, double s,
                           double omega, double* r, double* z) {
@@ -49,8 +64,16 @@ std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
   const int n = C.dim(1);
   std::vector<double> s(static_cast<std::size_t>(n), 0.0);
   auto one = [&C, &s](int j) {
+    const int p0 = C.col_ptr(j), p1 = C.col_ptr(j + 1);
+    double part[kNormParts] = {};
+    for (int p = p0; p < p1; ++p) {
+      const double a = C.val(p);
+      part[C.row_ind(p) & (kNormParts - 1)] += a * a;
+    }
+    const double sum = joined(part);
     s[static_cast<std::size_t>(j)] =
-        reciprocal_norm(C.col_ptr(j), C.col_ptr(j + 1), [&C](int p) { return C.val(p); });
+        plain_sum_safe(sum) ? 1.0 / std::sqrt(sum)
+                            : reciprocal_norm(p0, p1, [&C](int p) { return C.val(p); });
   };
   // Each column on its own: any split among threads gives the same values.
   const int t = threads_for(C.NumNonzeros(), vantra::kEntriesPerThread);
@@ -61,6 +84,57 @@ std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
   } else {
     for (int j = 0; j < n; ++j) one(j);
   }
+  return s;
+}
+
+std::vector<double> reciprocal_column_norms(const CompRow_Mat_double& R) {
+  const int m = R.dim(0);
+  const std::size_t n = static_cast<std::size_t>(R.dim(1));
+  std::vector<double> s(n, 0.0);
+  if (R.NumNonzeros() == 0) return s;
+  const int* ptr = &R.row_ptr(0);
+  const int* col = &R.col_ind(0);
+  const double* val = &R.val(0);
+  // The parts of every column, row by row: row i adds to part i & 3.
+  std::vector<double> parts(n * kNormParts, 0.0);
+  for (int i = 0; i < m; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i & (kNormParts - 1));
+    for (int p = ptr[i]; p < ptr[i + 1]; ++p) {
+      const double a = val[p];
+      parts[static_cast<std::size_t>(col[p]) * kNormParts + k] += a * a;
+    }
+  }
+  bool rescale = false;
+  std::vector<char> unsafe(n, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double sum = joined(&parts[j * kNormParts]);
+    if (plain_sum_safe(sum)) {
+      s[j] = 1.0 / std::sqrt(sum);
+    } else {
+      unsafe[j] = 1;
+      rescale = true;
+    }
+  }
+  if (!rescale) return s;
+  // reciprocal_norm's two passes for the columns left, over all the rows:
+  // the largest magnitude of each, then the sum of the squares of its
+  // entries divided by it, in the rows' order (as the columns hold them).
+  std::vector<double> scale(n, 0.0), sum(n, 0.0);
+  const int end = ptr[m];
+  for (int p = 0; p < end; ++p) {
+    const std::size_t j = static_cast<std::size_t>(col[p]);
+    if (!unsafe[j]) continue;
+    const double a = std::fabs(val[p]);
+    if (a > scale[j]) scale[j] = a;  // as fmax: a NaN is passed over
+  }
+  for (int p = 0; p < end; ++p) {
+    const std::size_t j = static_cast<std::size_t>(col[p]);
+    if (!unsafe[j] || scale[j] == 0.0) continue;
+    const double t = val[p] / scale[j];
+    sum[j] += t * t;
+  }
+  for (std::size_t j = 0; j < n; ++j)
+    if (unsafe[j]) s[j] = scale[j] == 0.0 ? 0.0 : (1.0 / scale[j]) / std::sqrt(sum[j]);
   return s;
 }
 

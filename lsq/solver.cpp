@@ -31,7 +31,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
                                     &report, kKeepCycle);
     }
     case LsqMethod::ScaledAB: {
-      const RowScaledMap B(A_.columns(), row_scale_);
+      const RowScaledMap B(A_, row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     false, &report);
     }
@@ -47,7 +47,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::ScaledCGLS:
     case LsqMethod::Cgls: break;
   }
-  const ColumnScaledMap B(A_.columns(), column_scale_);
+  const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
                                 kKeepCycle);
 }

@@ -60,16 +60,22 @@ int run_cgls(LsqMethod method, const Matrix& A, Vector& x, const Vector& b,
 
 namespace staged_detail {
 
-// Appends what a stage reported: its history and its outcome.
+// Appends what a stage reported: its history, its outcome and the true
+// measures' vectors of its x.
 inline void append_stage(SolveReport& into, SolveReport& stage) {
   into.history.insert(into.history.end(), stage.history.begin(), stage.history.end());
   into.outcome = stage.outcome;
+  into.residual = std::move(stage.residual);
+  into.normal = std::move(stage.normal);
+  into.normal_of_b = std::move(stage.normal_of_b);
 }
 
-// A stage's report: the caller's time limit, clock and progress callback,
-// its iterations numbered after the `done` ones of earlier stages.
+// A stage's report: the caller's time limit, clock, progress callback and
+// wish for the true measures' vectors, its iterations numbered after the
+// `done` ones of earlier stages.
 inline SolveReport stage_of(const SolveReport& caller, long long done) {
   SolveReport stage;
+  stage.keep_true_vectors = caller.keep_true_vectors;
   stage.time_limit = caller.time_limit;
   stage.start = caller.start;
   if (caller.progress) {

@@ -59,6 +59,9 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
   const Real nb = measure_scale(b);
   Vector s = A.trans_mult(b);
   const Real natb = measure_scale(s);
+  const bool keep = report != nullptr && report->keep_true_vectors;
+  Vector atb;
+  if (keep) atb = s;
   const Real norm_a = residual_test ? frobenius_norm(A) : 0.0;
 
   // r and s = A^T r, kept by the recurrence; the true measures of x.
@@ -105,6 +108,12 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
     }
   };
   auto finish = [&](Outcome o, long long j) {
+    // Every converged way out comes right after the measures of x.
+    if (keep && is_converged(o)) {
+      copy_out(r, report->residual);
+      copy_out(s, report->normal);
+      copy_out(atb, report->normal_of_b);
+    }
     if (!is_converged(o) && best_value < judged()) {
       assign(x, best);
       o = Outcome::BestIterate;

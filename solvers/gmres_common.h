@@ -304,6 +304,13 @@ void assign(Vector& x, const Vector& y) {
   for (int k = 0; k < x.size(); ++k) x[k] = y[k];
 }
 
+// The entries of v (a process's own ones for a distributed vector) into out.
+template <class Vector>
+void copy_out(const Vector& v, std::vector<double>& out) {
+  out.resize(static_cast<std::size_t>(v.size()));
+  for (int k = 0; k < v.size(); ++k) out[static_cast<std::size_t>(k)] = v[k];
+}
+
 }  // namespace gmres_detail
 }  // namespace vantra
 

@@ -28,6 +28,14 @@ struct SolveReport {
   double time_limit = 0.0;
   ProgressCallback progress;
 
+  // When keep_true_vectors is set, a solver that ends converged with the
+  // true measures' vectors of the returned x at hand (formed from that x,
+  // not by a recurrence) leaves them here: r = b - A x, A^T r and A^T b.
+  // They stay empty otherwise. Lets a caller report relres and nrel of x
+  // without forming the same products again.
+  bool keep_true_vectors = false;
+  std::vector<double> residual, normal, normal_of_b;
+
   // Records the measure of an iteration; returns true, with *why set, when
   // the solve must stop after it.
   bool record(double measure, Outcome* why) {

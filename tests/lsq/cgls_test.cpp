@@ -28,7 +28,17 @@ struct CglsRun {
   std::vector<double> x;
   double nrel = 0.0;    // recomputed from x
   double relres = 0.0;  // recomputed from x
+  // The report's r, A^T r and A^T b are those of the returned x, bit for bit
+  // (true when the report has none).
+  bool true_vectors_match = true;
 };
+
+bool same_entries(const std::vector<double>& got, const MV_Vector_double& want) {
+  if (got.size() != static_cast<std::size_t>(want.size())) return false;
+  for (int k = 0; k < want.size(); ++k)
+    if (!(got[static_cast<std::size_t>(k)] == want[k])) return false;
+  return true;
+}
 
 CglsRun cgls(const Triplets& t, const std::vector<double>& bv, int limit, double tol,
          const std::vector<double>* x0 = nullptr, vantra::ProgressCallback progress = {},
@@ -43,6 +53,7 @@ CglsRun cgls(const Triplets& t, const std::vector<double>& bv, int limit, double
   MV_Vector_double x = x0 != nullptr ? MV_Vector_double(x0->data(), t.n) : MV_Vector_double(t.n, 0.0);
   CglsRun r;
   r.report.progress = std::move(progress);
+  r.report.keep_true_vectors = true;
   r.iterations = limit;
   double estimate = tol, time = 0.0;
   r.ret = vantra::gmres_detail::cgls(A, x, b, w,
@@ -56,6 +67,10 @@ CglsRun cgls(const Triplets& t, const std::vector<double>& bv, int limit, double
   r.nrel = atb > 0.0 ? vantra::gmres_detail::vector_norm(A.trans_mult(res)) / atb : 0.0;
   const double nb = vantra::gmres_detail::vector_norm(b);
   r.relres = nb > 0.0 ? vantra::gmres_detail::vector_norm(res) / nb : 0.0;
+  if (!r.report.residual.empty())
+    r.true_vectors_match = same_entries(r.report.residual, res) &&
+                           same_entries(r.report.normal, A.trans_mult(res)) &&
+                           same_entries(r.report.normal_of_b, A.trans_mult(b));
   return r;
 }
 
@@ -85,6 +100,8 @@ TEST(Cgls, ConvergesOnTheRecomputedMeasureAcrossATaxonomy) {
     EXPECT_EQ(r.ret, 0);
     EXPECT_EQ(r.report.outcome, Outcome::Converged);
     EXPECT_LT(r.nrel, 1.01 * tol);
+    EXPECT_FALSE(r.report.residual.empty()) << "a converged solve leaves its true vectors";
+    EXPECT_TRUE(r.true_vectors_match);
     EXPECT_EQ(static_cast<int>(r.report.history.size()), r.iterations) << "one entry per step";
     EXPECT_GT(r.iterations, 0);
     if (std::string(c.name) == "empty columns") {
@@ -151,6 +168,12 @@ TEST(Cgls, StartsFromX0AndStopsAtOnceOnAnExactOrZeroProblem) {
   const CglsRun exact = cgls(ai, b, 100, 0.0, &xs);
   EXPECT_EQ(exact.iterations, 0);
   EXPECT_EQ(exact.report.outcome, Outcome::Converged) << vantra::status_word(exact.report.outcome);
+  // Both ways out at step 0 leave the true vectors of x (from x0 = 0 and
+  // from a given x0).
+  EXPECT_FALSE(zero.report.residual.empty());
+  EXPECT_TRUE(zero.true_vectors_match);
+  EXPECT_FALSE(exact.report.residual.empty());
+  EXPECT_TRUE(exact.true_vectors_match);
 }
 
 TEST(Cgls, LimitAndStopReturnTheBestIterateLookedAt) {
@@ -163,6 +186,7 @@ TEST(Cgls, LimitAndStopReturnTheBestIterateLookedAt) {
       << vantra::status_word(limit.report.outcome);
   EXPECT_EQ(limit.iterations, 5);
   EXPECT_EQ(limit.report.history.size(), 5u);
+  EXPECT_TRUE(limit.report.residual.empty()) << "no true vectors without convergence";
   EXPECT_LT(limit.nrel, 1.0);
 
   long long calls = 0;
