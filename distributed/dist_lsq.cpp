@@ -103,8 +103,12 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
       return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     &report, lsq::kKeepCycle);
     }
-    case LsqMethod::ScaledAB: {
-      const RowScaledMap B(A_, row_scale_);
+    case LsqMethod::ScaledAB:
+    case LsqMethod::AB: {
+      // Unit scales make the map A^T u exactly.
+      if (method == LsqMethod::AB && unit_rows_.size() != row_scale_.size())
+        unit_rows_.assign(row_scale_.size(), 1.0);
+      const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     false, &report);
     }
@@ -127,8 +131,17 @@ int DistLsqSolver::solve(const Segment& b, Segment& x, int& iterations, SolveRep
   auto stage = [&](lsq::LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, stage_report);
   };
-  return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, iterations,
-                           report, used);
+  Segment start, trial;
+  auto keep = [&](lsq::KeepX what) {
+    switch (what) {
+      case lsq::KeepX::SaveStart: start = x; break;
+      case lsq::KeepX::SaveTrial: trial = x; break;
+      case lsq::KeepX::Start: x = start; break;
+      case lsq::KeepX::Trial: x = trial; break;
+    }
+  };
+  return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep,
+                           iterations, report, used);
 }
 
 Measures measures(const DistOperator& A, const Segment& b, const Segment& x) {

@@ -34,6 +34,7 @@ const char* method_word(LsqMethod method) {
     case LsqMethod::NrsorBA: return "nrsor-ba";
     case LsqMethod::ScaledBA: return "scaled-ba";
     case LsqMethod::ScaledAB: return "scaled-ab";
+    case LsqMethod::AB: return "ab";
     case LsqMethod::ScaledCGLS: return "scaled-cgls";
     case LsqMethod::Cgls: return "cgls";
   }

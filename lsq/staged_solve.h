@@ -58,6 +58,22 @@ int run_cgls(LsqMethod method, const Matrix& A, Vector& x, const Vector& b,
                             gmres_detail::millisecond_clock(), &report);
 }
 
+// A wide A with the whole basis (no pilot) starts with row-scaled AB-GMRES;
+// when its measure falls by less than kStallFall from step kPilotCheck / 2
+// to step kPilotCheck, it is cut there, and plain AB-GMRES (B = A^T) runs from
+// x0. That one goes on when at step kPilotCheck its measure is below the
+// row-scaled one's; otherwise it is cut too and row-scaled AB-GMRES goes on
+// from its own iterate of step kPilotCheck. Row scaling makes AB-GMRES
+// converge faster on most wide problems, but on an inconsistent one whose
+// row norms spread widely its iteration matrix A A^T D_r^-2 is far from
+// symmetric and the residual falls slowly: `beacxc` (row norms from 3e-5 to
+// 10) took 321 steps, plain AB-GMRES 61. Either keeps x in x0 + range(A^T).
+constexpr double kStallFall = 1.5;
+
+// What staged_solve asks of the x it solves for: keep(KeepX::...) saves x as
+// the start or as the trial's iterate, or puts one of them back into x.
+enum class KeepX { SaveStart, SaveTrial, Start, Trial };
+
 namespace staged_detail {
 
 // Appends what a stage reported: its history, its outcome and the true
@@ -87,6 +103,82 @@ inline SolveReport stage_of(const SolveReport& caller, long long done) {
   return stage;
 }
 
+// A stage watched at steps kPilotCheck / 2 and kPilotCheck: the measures
+// there, and a cut at kPilotCheck when cut_if(half, measure) holds (told
+// apart from the caller's own stop).
+struct Watch {
+  double half = 0.0;
+  double at_check = 0.0;
+  bool cut = false;
+};
+
+template <class CutIf>
+ProgressCallback watched(const ProgressCallback& caller, Watch& w, CutIf cut_if) {
+  return [&caller, &w, cut_if](long long it, double measure, double seconds) {
+    if (caller && !caller(it, measure, seconds)) return false;
+    if (it == kPilotCheck / 2) w.half = measure;
+    if (it == kPilotCheck) {
+      w.at_check = measure;
+      if (cut_if(w.half, measure)) {
+        w.cut = true;
+        return false;
+      }
+    }
+    return true;
+  };
+}
+
+// One watched stage of `method` from the current x with the steps left:
+// appended to report, its steps added to *steps. True when the solve ends
+// with it (converged, stopped by the caller or out of time, or not cut).
+template <class Run, class CutIf>
+bool watched_stage(const LsqPlan& plan, Run& run, LsqMethod method, CutIf cut_if, Watch& w,
+                   long long* steps, int* ret, SolveReport& report) {
+  SolveReport stage = stage_of(report, *steps);
+  const ProgressCallback caller = stage.progress;
+  stage.progress = watched(caller, w, cut_if);
+  int its = static_cast<int>(std::max<long long>(plan.maxit - *steps, 0));
+  *ret = run(method, plan.restart, its, stage);
+  *steps += static_cast<long long>(stage.history.size());
+  append_stage(report, stage);
+  const bool stopped =
+      stage.outcome == Outcome::TimeLimit || (stage.outcome == Outcome::Stopped && !w.cut);
+  return *ret == 0 || stopped || !w.cut;
+}
+
+// The wide plan with the whole basis (see kStallFall).
+template <class Run, class Keep>
+int wide_solve(const LsqPlan& plan, Run& run, Keep& keep, int& iterations, SolveReport& report,
+               LsqMethod* used) {
+  long long steps = 0;
+  int ret = 1;
+  auto done = [&](LsqMethod method) {
+    iterations = static_cast<int>(std::min<long long>(steps, 2147483647LL));
+    report.iterations = iterations;
+    if (used != nullptr) *used = method;
+    return ret;
+  };
+  keep(KeepX::SaveStart);
+  Watch scaled;
+  const auto stalled = [](double half, double measure) {
+    return !(measure * kStallFall < half);
+  };
+  if (watched_stage(plan, run, LsqMethod::ScaledAB, stalled, scaled, &steps, &ret, report))
+    return done(LsqMethod::ScaledAB);
+  keep(KeepX::SaveTrial);
+  keep(KeepX::Start);
+  Watch plain;
+  const double bar = scaled.at_check;
+  const auto behind = [bar](double, double measure) { return !(measure < bar); };
+  if (watched_stage(plan, run, LsqMethod::AB, behind, plain, &steps, &ret, report))
+    return done(LsqMethod::AB);
+  keep(KeepX::Trial);
+  Watch rest;
+  const auto never = [](double, double) { return false; };
+  watched_stage(plan, run, LsqMethod::ScaledAB, never, rest, &steps, &ret, report);
+  return done(LsqMethod::ScaledAB);
+}
+
 }  // namespace staged_detail
 
 // Runs the plan. run(method, restart, iterations, report) -> 0 when converged
@@ -97,12 +189,14 @@ inline SolveReport stage_of(const SolveReport& caller, long long done) {
 // when there is no pilot). `plan` is read after it. A plan without a pilot
 // (scaled-cgls, for instance) is one stage. iterations receives the steps of
 // all stages, report their outcome and history, *used (when not null) the
-// method that produced x.
-template <class Run, class PlanRest>
-int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, int& iterations,
-                 SolveReport& report, LsqMethod* used) {
+// method that produced x. keep (see KeepX) is used for a wide A only.
+template <class Run, class PlanRest, class Keep>
+int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, Keep keep,
+                 int& iterations, SolveReport& report, LsqMethod* used) {
   const bool wide = plan.method == LsqMethod::ScaledAB;
   const bool pilot = plan.pilot && plan.maxit > 4 * kPilotSteps;
+  if (wide && !plan.pilot && plan.maxit > 4 * kPilotCheck)
+    return staged_detail::wide_solve(plan, run, keep, iterations, report, used);
   if (!pilot) {
     if (plan.method == LsqMethod::NrsorBA) plan_rest();
     if (used != nullptr) *used = plan.method;

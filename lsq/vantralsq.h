@@ -37,10 +37,10 @@ struct LsqOptions {
   int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
-enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, ScaledCGLS, Cgls };
+enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls };
 
-// "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab",
-// "scaled-cgls", "cgls".
+// "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab", "ab"
+// (plain AB-GMRES, B = A^T), "scaled-cgls", "cgls".
 const char* method_word(LsqMethod method);
 
 // What was chosen.
@@ -104,6 +104,7 @@ class LsqSolver {
   LsqOptions options_;
   std::vector<double> column_scale_;   // 1 / ||a_j||
   std::vector<double> row_scale_;      // 1 / ||row_i||
+  mutable std::vector<double> unit_rows_;  // plain AB-GMRES: m ones
   // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // scaled-cgls: 1 / ||a_j||^2; cgls: 1
   mutable bool rest_pending_ = false;

@@ -57,9 +57,11 @@ struct Problem {
 
 // Rows r0 .. r1 - 1 of `gen`, or with "pairs:" before the kind, of the
 // matrix whose rows 2i and 2i + 1 both are row i of the kind, with b_i + 1
-// and b_i - 1 there: dependent rows, an inconsistent problem.
+// and b_i - 1 there: dependent rows, an inconsistent problem. With
+// "spread:" the pair is s_i row i and s_i row i / 10, s_i from 1e-2 to 1
+// by i: row norms over three decades as well.
 void rows_of(const vantra_generate::Generator& gen, bool paired, long long r0, long long r1,
-             vantra_generate::RowBlock* out) {
+             vantra_generate::RowBlock* out, bool spread = false) {
   if (!paired) {
     vantra_generate::generate_rows(gen, r0, r1, out);
     return;
@@ -71,9 +73,13 @@ void rows_of(const vantra_generate::Generator& gen, bool paired, long long r0, l
   out->ptr.assign(1, 0);
   for (long long r = r0; r < r1; ++r) {
     const std::size_t i = static_cast<std::size_t>(r / 2 - b0);
+    const double golden = 0.6180339887498949 * static_cast<double>(r / 2);
+    const double s = !spread ? 1.0
+                             : std::pow(10.0, -2.0 + 2.0 * (golden - std::floor(golden))) *
+                                   (r % 2 == 0 ? 1.0 : 0.1);
     for (long long k = base.ptr[i]; k < base.ptr[i + 1]; ++k) {
       out->col.push_back(base.col[static_cast<std::size_t>(k)]);
-      out->val.push_back(base.val[static_cast<std::size_t>(k)]);
+      out->val.push_back(s * base.val[static_cast<std::size_t>(k)]);
     }
     out->ptr.push_back(static_cast<long long>(out->col.size()));
     out->b.push_back(base.b[i] + (r % 2 == 0 ? 1.0 : -1.0));
@@ -82,21 +88,22 @@ void rows_of(const vantra_generate::Generator& gen, bool paired, long long r0, l
 
 Problem problem(const std::string& text) {
   Problem p;
-  const bool paired = text.rfind("pairs:", 0) == 0;
-  p.gen = kind_of(paired ? text.substr(6) : text);
+  const bool spread = text.rfind("spread:", 0) == 0;
+  const bool paired = spread || text.rfind("pairs:", 0) == 0;
+  p.gen = kind_of(paired ? text.substr(spread ? 7 : 6) : text);
   const vantra_generate::Generator base = p.gen;
   if (paired) p.gen.m *= 2;
   const long long r0 = block_start(p.gen.m, rank_of(), size_of());
   const long long r1 = block_start(p.gen.m, rank_of() + 1, size_of());
   vantra_generate::RowBlock block;
-  rows_of(base, paired, r0, r1, &block);
+  rows_of(base, paired, r0, r1, &block, spread);
   p.rows.m = p.gen.m;
   p.rows.n = p.gen.n;
   p.rows.ptr = block.ptr;
   p.rows.col = block.col;
   p.rows.val = block.val;
   p.b = block.b;
-  rows_of(base, paired, 0, p.gen.m, &p.all);
+  rows_of(base, paired, 0, p.gen.m, &p.all, spread);
   return p;
 }
 
@@ -183,6 +190,7 @@ struct SolveCase {
   const char* chosen;  // what the automatic solve picks for it
   bool consistent;     // wide problems: A x = b can be met
   long long maxit;     // the limit (-1: the default)
+  double tol = 1e-8;
 };
 
 class DistLsq : public ::testing::TestWithParam<SolveCase> {};
@@ -190,7 +198,7 @@ class DistLsq : public ::testing::TestWithParam<SolveCase> {};
 TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   const SolveCase c = GetParam();
   const Problem p = problem(c.gen);
-  const double tol = 1e-8;
+  const double tol = c.tol;
   vantra::lsq::LsqOptions options;
   options.tol = tol;
   options.maxit = c.maxit;
@@ -228,8 +236,9 @@ TEST_P(DistLsq, MeetsTheTrueMeasureAsTheSingleProcessSolveDoes) {
   // The outcome is backed by the measures recomputed from x.
   const vantra::dist::Measures mx = vantra::dist::measures(A, b, x);
   ASSERT_TRUE(vantra::is_converged(report.outcome)) << vantra::status_word(report.outcome);
-  const bool residual_test =
-      used == vantra::lsq::LsqMethod::ScaledAB || used == vantra::lsq::LsqMethod::Cgls;
+  const bool residual_test = used == vantra::lsq::LsqMethod::ScaledAB ||
+                             used == vantra::lsq::LsqMethod::AB ||
+                             used == vantra::lsq::LsqMethod::Cgls;
   if (report.outcome == vantra::Outcome::Converged && residual_test) {
     EXPECT_LT(mx.relres, tol);
   } else {
@@ -274,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Wide, its residual too long for a full basis, rows in
                       // equal pairs with different b: the AB-GMRES pilot
                       // cannot meet relres, CGLS goes on to least squares.
-                      SolveCase{"pairs:random:1500:9000:4", "cgls", false, -1}));
+                      SolveCase{"pairs:random:1500:9000:4", "cgls", false, -1},
+                      // Wide with the full basis, inconsistent, row norms
+                      // over three decades: row-scaled AB-GMRES stalls and
+                      // plain AB-GMRES goes on from x0.
+                      SolveCase{"spread:random:200:900:6", "ab", false, -1, 1e-6}));
 
 TEST(DistLsqEmptyColumns, StayZeroEvenWhenAProcessHoldsOnlyEmptyColumns) {
   // random:40000:3000 without its first 900 columns: with up to four
