@@ -110,7 +110,7 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
         unit_rows_.assign(row_scale_.size(), 1.0);
       const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
-                                    false, &report);
+                                    false, &report, lsq::kLookAB);
     }
     case LsqMethod::None:
       report.outcome = Outcome::Converged;

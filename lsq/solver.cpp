@@ -37,7 +37,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
         unit_rows_.assign(row_scale_.size(), 1.0);
       const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
-                                    false, &report);
+                                    false, &report, lsq::kLookAB);
     }
     case LsqMethod::None: {
       // No row or no column: every x is a least-squares solution (A^T r is

@@ -27,6 +27,9 @@ namespace lsq {
 // and NR-SOR measures lag the true one by a ratio that changes as the solve
 // goes; solvers/gmresba.h).
 constexpr bool kKeepCycle = true;
+// AB stages look at the true residual only when the estimate meets the
+// trigger or every few steps, not at every step (solvers/gmresab.h).
+constexpr bool kLookAB = true;
 
 // Steps of the column-scaled pilot: it looks at its measure after
 // kPilotCheck steps and takes at most kPilotSteps.

@@ -44,6 +44,18 @@
 //
 // Each step costs two products with A, two applications of B, one Update and
 // i + 1 dot products.
+//
+// With looks (the automatic solver's stages), a step costs one product with
+// A, one application of B and its Gram-Schmidt step; the candidate, its true
+// residual and the tests are formed only at a look: when the rotations'
+// estimate of relres is below a trigger, every kLookEvery steps, at the end
+// of a cycle or of the limit, and when the caller or the time limit stops
+// the solve. The trigger starts at tol; after a look whose true relres fails
+// the test it is lowered to where the ratio of estimate and truth would meet
+// it (at least halved), and stagnation is declared when it falls to rounding
+// level. The history holds the estimates, and the stall test compares relres
+// with the estimate 10 steps before. The outcomes are those above, the
+// stagnation of departed looks counted in looks.
 #ifndef VANTRA_SOLVERS_GMRESAB_H
 #define VANTRA_SOLVERS_GMRESAB_H
 
@@ -58,14 +70,19 @@
 namespace vantra {
 namespace gmres_detail {
 
+// Steps between two looks of AB-GMRES with looks.
+constexpr int kLookEvery = 8;
+
 // The AB-GMRES loop over a map applyB (z -> B z).
 //   in:  A, b, applyB, restart, iterations (limit), tol
 //   out: x, iterations, tol, time, report (when not null)
 //   work: H ((restart + 1) x restart, supplied by the caller)
+//   looks: form the candidate and its true residual only at a look (below),
+//          not at every step
 template <class Matrix, class Vector, class Map, class HMatrix, class Real>
 int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMatrix& H,
              int restart, int& iterations, Real& tol, Real& time, long long t0,
-             bool untimed_first_exit, SolveReport* report) {
+             bool untimed_first_exit, SolveReport* report, bool looks = false) {
   const SolverExit<Real> out{tol, iterations, time, t0};
   const int limit = iterations;
   const int m = b.size();
@@ -140,6 +157,10 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
   BasisCharge basis_charge;
   v.reserve(basis_reserve(kcap, m));
   int departed = 0;  // steps in a row whose true residual left the estimate
+  // With looks: the trigger of the estimate (lowered after a look that
+  // fails the tests) and the steps since the last look.
+  Real trigger = target;
+  int since_look = 0;
 
   long long j = 1;
   while (j <= limit) {
@@ -181,6 +202,26 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       // Rotate the new column and the right-hand side.
       rotate_column(H, s, cs, sn, i);
 
+      // With looks, the step's history entry is the rotations' estimate of
+      // relres, and the candidate is formed only at a look: when the
+      // estimate is below the trigger, every kLookEvery steps (where an
+      // inconsistent problem meets the least-squares test), at the end of a
+      // cycle or of the limit, and when the caller or the time limit stops
+      // the solve.
+      bool halted = false;
+      const Real estimate = std::fabs(s[i + 1]) / nb;
+      if (looks) {
+        halted = record(estimate);
+        const bool due = !(estimate >= trigger) || ++since_look >= kLookEvery ||
+                         i + 1 == restart || j == limit || halted;
+        if (!due) {
+          recent[candidates % kStallSteps] = estimate;
+          ++candidates;
+          continue;
+        }
+        since_look = 0;
+      }
+
       // Candidate iterate xc = x + B u and its true residual.
       Update(u, i, H, s, v.data());
       const Vector Bu = applyB(u);
@@ -188,15 +229,33 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
       r = b - A * xc;
       const Real rho_prev = rho;
       rho = vector_norm(r) / nb;
-      const bool halted = record(rho);
+      if (!looks) halted = record(rho);
 
       const Outcome o = judge(r, rho, !(rho < 0.5 * rho_prev));
-      recent[candidates % kStallSteps] = rho;
+      recent[candidates % kStallSteps] = looks ? estimate : rho;
       ++candidates;
       if (is_converged(o) || halted) {
         x = xc;
         rho_x = rho;
         return finish(is_converged(o) ? o : why, j);
+      }
+      if (looks) {
+        // The trigger where the ratio of estimate and true relres would
+        // meet the test, at least halved, when the estimate had met it.
+        if (estimate < trigger) {
+          Real t = estimate > 0.0 && rho > 0.0 ? 0.5 * target * (estimate / rho) : 0.0;
+          if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
+          trigger = t;
+          if (!(trigger > kTriggerFloor)) {
+            if (rho < best_rho) {
+              assign(best, xc);
+              best_rho = rho;
+            }
+            x = xc;
+            rho_x = rho;
+            return finish(Outcome::Stagnation, j);
+          }
+        }
       }
       if (rho < best_rho) {
         assign(best, xc);

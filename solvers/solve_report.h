@@ -21,7 +21,8 @@ struct SolveReport {
   Outcome outcome = Outcome::Limit;
   long long iterations = 0;
   // BA: ||B (b - A x_k)|| / ||B b|| as the rotations estimate it;
-  // AB: ||b - A x_k|| / ||b||; NR-SOR: ||A^T (b - A x_k)|| / ||A^T b||.
+  // AB: ||b - A x_k|| / ||b|| (with looks: as the rotations estimate it);
+  // NR-SOR: ||A^T (b - A x_k)|| / ||A^T b||.
   std::vector<double> history;
 
   // Stops: seconds (0: none) and the callback (empty: none).
