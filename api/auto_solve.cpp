@@ -26,8 +26,10 @@ constexpr std::int64_t kSerialEntries = 262144;
 std::vector<Result> solve_auto(const Rows& rows, const double* B, int k, const Options& o) {
   static const double no_value = 0.0;
   static const int no_index = 0;
-  const CompRow_Mat_double A(rows.m, rows.n, rows.nnz, rows.nnz > 0 ? rows.val : &no_value,
-                             rows.ptr, rows.nnz > 0 ? rows.col : &no_index, 0);
+  // A view of the caller's rows: the solve reads them in place.
+  const CompRow_Mat_double A =
+      CompRow_Mat_double::view(rows.m, rows.n, rows.nnz, rows.nnz > 0 ? rows.val : &no_value,
+                               rows.ptr, rows.nnz > 0 ? rows.col : &no_index, 0);
   const std::size_t m = static_cast<std::size_t>(rows.m), n = static_cast<std::size_t>(rows.n);
 
   lsq::LsqOptions options;

@@ -14,6 +14,13 @@ CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, const double* val, 
                                        const int* c, int base)
     : s_(Scheme::CompressedRows, M, N, nz, val, r, c, base) {}
 
+const CompRow_Mat_double CompRow_Mat_double::view(int M, int N, int nz, const double* val,
+                                                  const int* r, const int* c, int base) {
+  return CompRow_Mat_double(vantra::sparse_detail::SparseStorage(
+      Scheme::CompressedRows, M, N, nz, val, r, c, base,
+      vantra::sparse_detail::SparseStorage::ViewTag{}));
+}
+
 CompRow_Mat_double::CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val,
                                        const MV_Vector_int& r, const MV_Vector_int& c, int base)
     : s_(M, N, nz, val, r, c, base) {}

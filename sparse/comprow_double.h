@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "mv/mv_vector_double.h"
 #include "mv/mv_vector_int.h"
@@ -28,6 +29,12 @@ class CompRow_Mat_double {
   CompRow_Mat_double(int M, int N, int nz, const MV_Vector_double& val, const MV_Vector_int& r,
                      const MV_Vector_int& c, int base = 0);
   ~CompRow_Mat_double() = default;
+  // A read-only view of the caller's nz values, M + 1 row pointers and nz
+  // column indices: nothing is copied, so the arrays must outlive the matrix
+  // and stay as they are while it is used. The result is const: nothing is
+  // written through it. A copy of it owns copies of the arrays.
+  static const CompRow_Mat_double view(int M, int N, int nz, const double* val, const int* r,
+                                       const int* c, int base = 0);
 
   // Writable values and indices drop the copy of A^T kept for trans_mult;
   // a reference obtained here must not be written through after a product.
@@ -77,6 +84,8 @@ class CompRow_Mat_double {
   // The copy of A^T, made when first needed; nullptr for an invalid
   // structure.
   Transposed transpose() const;
+
+  explicit CompRow_Mat_double(vantra::sparse_detail::SparseStorage&& s) : s_(std::move(s)) {}
 
   // nz values row by row; row: M + 1 row pointers; col: column index of
   // each value.

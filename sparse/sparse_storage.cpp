@@ -43,6 +43,17 @@ SparseStorage::SparseStorage(Scheme scheme, int M, int N, int nnz, const double*
   col = MV_Vector_int(c, len.col);
 }
 
+SparseStorage::SparseStorage(Scheme scheme, int M, int N, int nnz, const double* v, const int* r,
+                             const int* c, int index_base, ViewTag)
+    // The views are made in place (assigning a view would copy it); they
+    // keep the arrays as given, and a const matrix never writes them.
+    : val(const_cast<double*>(v), lengths_of(scheme, M, N, nnz).val, MV_Vector_::ref_),
+      row(const_cast<int*>(r), lengths_of(scheme, M, N, nnz).row, MV_Vector_::ref_),
+      col(const_cast<int*>(c), lengths_of(scheme, M, N, nnz).col, MV_Vector_::ref_),
+      base(index_base),
+      nz(nnz),
+      dim{M, N} {}
+
 SparseStorage::SparseStorage(int M, int N, int nnz, const MV_Vector_double& v,
                              const MV_Vector_int& r, const MV_Vector_int& c, int index_base)
     : val(v), row(r), col(c), base(index_base), nz(nnz), dim{M, N} {}

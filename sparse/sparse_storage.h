@@ -45,6 +45,12 @@ struct SparseStorage {
   // scheme's lengths.
   SparseStorage(Scheme scheme, int M, int N, int nnz, const double* v, const int* r, const int* c,
                 int index_base);
+  // Views of nnz values and of the index arrays at r and c, of the scheme's
+  // lengths: nothing is copied; the arrays must outlive the storage and are
+  // written through it only by a caller that owns them writable.
+  struct ViewTag {};
+  SparseStorage(Scheme scheme, int M, int N, int nnz, const double* v, const int* r, const int* c,
+                int index_base, ViewTag);
   // Copies of the three vectors, whatever their sizes.
   SparseStorage(int M, int N, int nnz, const MV_Vector_double& v, const MV_Vector_int& r,
                 const MV_Vector_int& c, int index_base);

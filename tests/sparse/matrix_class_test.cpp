@@ -7,6 +7,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/vantra_fatal.h"
 #include "sparse_fixtures.h"
@@ -65,6 +66,32 @@ TEST(SparseMatrix, ArrayConstructorsCopyTheArrays) {
   CompRow_Mat_double R(2, 5, 0, v, r, p, 0);  // vectors copied whatever their sizes
   EXPECT_EQ(R.val(1), 3.0);
   EXPECT_EQ(R.dim(1), 5);
+}
+
+TEST(SparseMatrix, RowViewReadsTheCallersArraysAndItsCopyOwnsThem) {
+  // 2 x 3: row 0 holds (0, 2) = 2 and (0, 0) = 1, row 1 holds (1, 1) = 3.
+  double val[3] = {2.0, 1.0, 3.0};
+  int ptr[3] = {0, 2, 3};
+  int cols[3] = {2, 0, 1};
+  const CompRow_Mat_double V = CompRow_Mat_double::view(2, 3, 3, val, ptr, cols);
+  const CompRow_Mat_double C(2, 3, 3, val, ptr, cols);
+  EXPECT_EQ(&V.val(0), &val[0]) << "nothing copied";
+  EXPECT_EQ(&V.row_ptr(0), &ptr[0]);
+  EXPECT_EQ(&V.col_ind(0), &cols[0]);
+  const MV_Vector_double x(std::vector<double>{1.0, 10.0, 100.0}.data(), 3);
+  const MV_Vector_double r(std::vector<double>{1.0, 2.0}.data(), 2);
+  const MV_Vector_double vx = V * x, cx = C * x;
+  const MV_Vector_double vr = V.trans_mult(r), cr = C.trans_mult(r);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(vx[i], cx[i]);
+  for (int j = 0; j < 3; ++j) EXPECT_EQ(vr[j], cr[j]);
+  EXPECT_EQ(vx[0], 201.0);
+  EXPECT_EQ(vr[1], 6.0);
+  // A copy of the view owns its arrays: changing the caller's leaves it.
+  const CompRow_Mat_double owned(V);
+  val[0] = 5.0;
+  EXPECT_EQ(V.val(0), 5.0);
+  EXPECT_EQ(owned.val(0), 2.0);
+  EXPECT_NE(&owned.val(0), &val[0]);
 }
 
 TEST(SparseMatrix, LookupFindsTheFirstStoredEntryOrZero) {
