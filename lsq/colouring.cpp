@@ -79,6 +79,67 @@ bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C
   return true;
 }
 
+bool two_colour_columns(const CompRow_Mat_double& R, ColumnColouring* out) {
+  if (!rows_of_two_at_most(R)) return false;
+  const int n = R.dim(1);
+  const std::size_t un = static_cast<std::size_t>(n);
+  // parent[j] and the parity of j against it (1: the other colour).
+  std::vector<int> parent(un), parity(un, 0);
+  for (int j = 0; j < n; ++j) parent[static_cast<std::size_t>(j)] = j;
+  std::vector<char> stored(un, 0);
+  // The root of j and j's parity against it; the path is then hung on the
+  // root directly.
+  auto find = [&parent, &parity](int j, int* p) {
+    int root = j, acc = 0;
+    while (parent[static_cast<std::size_t>(root)] != root) {
+      acc ^= parity[static_cast<std::size_t>(root)];
+      root = parent[static_cast<std::size_t>(root)];
+    }
+    for (int cur = j, cur_parity = acc; cur != root;) {
+      const std::size_t c = static_cast<std::size_t>(cur);
+      const int next = parent[c], next_parity = cur_parity ^ parity[c];
+      parent[c] = root;
+      parity[c] = cur_parity;
+      cur = next;
+      cur_parity = next_parity;
+    }
+    *p = acc;
+    return root;
+  };
+  for (int i = 0; i < R.dim(0); ++i) {
+    const int q0 = R.row_ptr(i), q1 = R.row_ptr(i + 1);
+    for (int q = q0; q < q1; ++q) stored[static_cast<std::size_t>(R.col_ind(q))] = 1;
+    if (q1 - q0 < 2) continue;
+    const int j = R.col_ind(q0), k = R.col_ind(q0 + 1);
+    if (j == k) continue;
+    int pj = 0, pk = 0;
+    const int rj = find(j, &pj), rk = find(k, &pk);
+    if (rj == rk) {
+      if (pj == pk) return false;  // an odd cycle
+      continue;
+    }
+    // k must take the other colour than j.
+    parent[static_cast<std::size_t>(rk)] = rj;
+    parity[static_cast<std::size_t>(rk)] = pj ^ pk ^ 1;
+  }
+  // Each part coloured so that its first column takes colour 0, as the
+  // breadth-first search of two_colours does.
+  std::vector<int> colour(un, -1), count(2, 0), flip(un, -1);
+  for (int j = 0; j < n; ++j) {
+    if (!stored[static_cast<std::size_t>(j)]) continue;
+    int p = 0;
+    const std::size_t root = static_cast<std::size_t>(find(j, &p));
+    if (flip[root] < 0) flip[root] = p;
+    const int c = p ^ flip[root];
+    colour[static_cast<std::size_t>(j)] = c;
+    count[static_cast<std::size_t>(c)] += 1;
+  }
+  if (count[1] == 0) count.pop_back();
+  if (count[0] == 0) count.clear();
+  *out = grouped(colour, count);
+  return true;
+}
+
 ColumnColouring colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C) {
   const int n = C.dim(1);
   std::vector<int> colour;

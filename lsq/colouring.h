@@ -28,6 +28,10 @@ struct ColumnColouring {
 // untouched) when no such colouring exists.
 bool two_colour_columns(const CompRow_Mat_double& R, const CompCol_Mat_double& C,
                         ColumnColouring* out);
+// The same colouring from the rows alone, without the columns: each row of
+// two columns joins them, in a union-find that keeps every column's parity
+// against its root. Work: O(nnz) and nearly O(m) finds.
+bool two_colour_columns(const CompRow_Mat_double& R, ColumnColouring* out);
 // True when no row holds more than two entries, the first condition of two
 // colours (work: O(m), no columns needed).
 bool rows_of_two_at_most(const CompRow_Mat_double& R);

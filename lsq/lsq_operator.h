@@ -3,8 +3,10 @@
 // when first needed, a compressed-column copy for w = A^T r (one dot product
 // per column) and for the NR-SOR sweeps. On one thread the first
 // kScatterProducts products A^T r scatter over the rows instead: the copy
-// costs about three products, and a scatter about a third more than the
-// gather, so a solve of a few steps is done before the copy would pay.
+// costs three to five products, and a scatter a third to a half more than
+// the gather, so a solve of a few steps is done before the copy would pay
+// (measured: 16 rather than 8 took `ash958`, 9 products, from 34 to 31 us
+// and cost `well1850`, 650 products, 2 %).
 // Either way each entry of a product is summed in the rows' order (the copy
 // keeps it within each column), so the results are the same bits for every
 // thread count and whichever way the product went.
@@ -36,7 +38,7 @@ class LsqOperator {
     }
     return columns().trans_mult(r);
   }
-  static constexpr int kScatterProducts = 8;
+  static constexpr int kScatterProducts = 16;
 
   // True when the products run on several threads (the columns are made
   // for them).

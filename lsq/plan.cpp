@@ -145,13 +145,12 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     row_scale_ = reciprocal_row_norms(A_.rows());
     rest_pending_ = plan_.pilot;
   } else {
-    // The columns are made only when the products or the colouring need
-    // them: on one thread the norms come from the rows (the same values).
+    // The columns are made only when the products need them: on one
+    // thread the norms and the colouring come from the rows (the same
+    // values).
     column_scale_ = A_.threaded() ? reciprocal_column_norms(A_.columns())
                                   : reciprocal_column_norms(A_.rows());
-    coloured_ = rows_of_two_at_most(A_.rows()) &&
-                two_colour_columns(A_.rows(), A_.columns(), &colouring_) &&
-                colouring_.colours() > 0;
+    coloured_ = two_colour_columns(A_.rows(), &colouring_) && colouring_.colours() > 0;
     if (!coloured_) {
       // Column-scaled CGLS from x0, without a pilot.
       colouring_ = ColumnColouring{};

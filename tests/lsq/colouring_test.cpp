@@ -3,6 +3,8 @@
 // suffice, and the check refuses invalid ones.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "lsq/colouring.h"
 #include "tests/lsq/lsq_problems.h"
 #include "tests/support/generators.h"
@@ -65,7 +67,21 @@ TEST(Colouring, BipartitePatternsGetTwoColoursInAnyColumnOrder) {
   // A grid gradient with its columns in a scrambled order.
   Triplets scrambled = lsq_test::gradient_3d(7);
   for (int& j : scrambled.col) j = static_cast<int>((static_cast<long long>(j) * 97) % scrambled.n);
-  const Case cases[] = {{"path", path, 2},
+  // Many parts: rows joining an even and an odd column (so bipartite),
+  // rows of one entry, columns that no row holds, all scrambled.
+  Triplets parts;
+  parts.m = 0;
+  parts.n = 300;
+  std::mt19937 gen(17);
+  std::uniform_int_distribution<int> half(0, 139);
+  for (int r = 0; r < 160; ++r, ++parts.m) {
+    parts.add(parts.m, 2 * half(gen), 1.0);
+    parts.add(parts.m, 2 * half(gen) + 1, -1.0);
+  }
+  for (int r = 0; r < 20; ++r, ++parts.m) parts.add(parts.m, half(gen), 1.0);
+  for (int& j : parts.col) j = static_cast<int>((static_cast<long long>(j) * 7) % 281);
+  const Case cases[] = {{"many parts", parts, 2},
+                        {"path", path, 2},
                         {"odd cycle", triangle, 3},
                         {"row of three", three_in_a_row, 3},
                         {"scrambled grid", scrambled, 2}};
@@ -77,11 +93,15 @@ TEST(Colouring, BipartitePatternsGetTwoColoursInAnyColumnOrder) {
     EXPECT_TRUE(is_valid_colouring(C, colouring));
     EXPECT_EQ(colouring.colours(), c.colours);
     // The two-colouring exists exactly for the bipartite ones, and is theirs.
-    ColumnColouring two;
+    // From the rows alone: the same answer and the same colouring.
+    ColumnColouring two, from_rows;
     EXPECT_EQ(vantra::lsq::two_colour_columns(R, C, &two), c.colours == 2);
+    EXPECT_EQ(vantra::lsq::two_colour_columns(R, &from_rows), c.colours == 2);
     if (c.colours == 2) {
       EXPECT_EQ(two.order, colouring.order);
       EXPECT_EQ(two.start, colouring.start);
+      EXPECT_EQ(from_rows.order, colouring.order);
+      EXPECT_EQ(from_rows.start, colouring.start);
     }
   }
 }
