@@ -39,6 +39,7 @@ DistLsqSolver::DistLsqSolver(const DistOperator& A, const lsq::LsqOptions& optio
   }
   if (plan_.method == LsqMethod::ScaledAB) {
     row_scale_ = lsq::reciprocal_row_norms(A.own_rows());
+    unit_rows_.assign(row_scale_.size(), 1.0);
     rest_pending_ = plan_.pilot;
   } else {
     column_scale_ = lsq::reciprocal_column_norms(A.block_columns());
@@ -106,8 +107,6 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
     case LsqMethod::ScaledAB:
     case LsqMethod::AB: {
       // Unit scales make the map A^T u exactly.
-      if (method == LsqMethod::AB && unit_rows_.size() != row_scale_.size())
-        unit_rows_.assign(row_scale_.size(), 1.0);
       const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     false, &report, lsq::kLookAB);
@@ -131,15 +130,7 @@ int DistLsqSolver::solve(const Segment& b, Segment& x, int& iterations, SolveRep
   auto stage = [&](lsq::LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, stage_report);
   };
-  Segment start, trial;
-  auto keep = [&](lsq::KeepX what) {
-    switch (what) {
-      case lsq::KeepX::SaveStart: start = x; break;
-      case lsq::KeepX::SaveTrial: trial = x; break;
-      case lsq::KeepX::Start: x = start; break;
-      case lsq::KeepX::Trial: x = trial; break;
-    }
-  };
+  lsq::KeptX<Segment> keep{x, {}, {}};
   return lsq::staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep,
                            iterations, report, used);
 }

@@ -48,7 +48,7 @@ class DistLsqSolver {
   lsq::LsqOptions options_;
   std::vector<double> column_scale_;  // this process's columns
   std::vector<double> row_scale_;     // this process's rows
-  mutable std::vector<double> unit_rows_;  // plain AB-GMRES: ones for the same rows
+  std::vector<double> unit_rows_;     // plain AB-GMRES: ones for the same rows
   // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // 1 / ||a_j||^2 (scaled-cgls)
   mutable bool rest_pending_ = false;

@@ -143,6 +143,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     // Wide: AB-GMRES in the space of the residual, rows scaled; CGLS after
     // a pilot that does not converge.
     row_scale_ = reciprocal_row_norms(A_.rows());
+    unit_rows_.assign(row_scale_.size(), 1.0);
     rest_pending_ = plan_.pilot;
   } else {
     // The columns are made only when the products need them: on one

@@ -33,8 +33,6 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::ScaledAB:
     case LsqMethod::AB: {
       // Unit scales make the map A^T u exactly.
-      if (method == LsqMethod::AB && unit_rows_.size() != row_scale_.size())
-        unit_rows_.assign(row_scale_.size(), 1.0);
       const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     false, &report, lsq::kLookAB);
@@ -61,15 +59,7 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, estimate, stage_report);
   };
-  MV_Vector_double start, trial;
-  auto keep = [&](KeepX what) {
-    switch (what) {
-      case KeepX::SaveStart: start = x; break;
-      case KeepX::SaveTrial: trial = x; break;
-      case KeepX::Start: x = start; break;
-      case KeepX::Trial: x = trial; break;
-    }
-  };
+  KeptX<MV_Vector_double> keep{x, {}, {}};
   return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, iterations,
                       report, used);
 }

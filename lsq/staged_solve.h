@@ -77,6 +77,21 @@ constexpr double kStallFall = 1.5;
 // the start or as the trial's iterate, or puts one of them back into x.
 enum class KeepX { SaveStart, SaveTrial, Start, Trial };
 
+// keep for a vector x of either back end.
+template <class Vector>
+struct KeptX {
+  Vector& x;
+  Vector start, trial;
+  void operator()(KeepX what) {
+    switch (what) {
+      case KeepX::SaveStart: start = x; break;
+      case KeepX::SaveTrial: trial = x; break;
+      case KeepX::Start: x = start; break;
+      case KeepX::Trial: x = trial; break;
+    }
+  }
+};
+
 namespace staged_detail {
 
 // Appends what a stage reported: its history, its outcome and the true

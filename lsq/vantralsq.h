@@ -104,7 +104,7 @@ class LsqSolver {
   LsqOptions options_;
   std::vector<double> column_scale_;   // 1 / ||a_j||
   std::vector<double> row_scale_;      // 1 / ||row_i||
-  mutable std::vector<double> unit_rows_;  // plain AB-GMRES: m ones
+  std::vector<double> unit_rows_;      // plain AB-GMRES: m ones
   // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // scaled-cgls: 1 / ||a_j||^2; cgls: 1
   mutable bool rest_pending_ = false;

@@ -178,9 +178,7 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>&
       // the test, at least halved.
       const Real truth = residual_test && relres_e < trigger ? relres : nrel;
       const Real seen = residual_test && relres_e < trigger ? relres_e : nrel_e;
-      Real t = seen > 0.0 && truth > 0.0 ? 0.5 * target * (seen / truth) : 0.0;
-      if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
-      trigger = t;
+      trigger = lowered_trigger(trigger, target, seen, truth);
       if (!(trigger > kTriggerFloor) || idle_looks >= 3) return finish(Outcome::Stagnation, j);
     }
     scale_into(z, s, w);

@@ -298,6 +298,16 @@ double frobenius_norm(const Matrix& A) {
 // longer be told from rounding errors.
 constexpr double kTriggerFloor = 64.0 * 2.220446049250313e-16;
 
+// The trigger after a look whose true measure `truth` failed the test while
+// the estimate `seen` met the trigger: where the ratio of the two would meet
+// target, and at least halved.
+template <class Real>
+Real lowered_trigger(Real trigger, Real target, Real seen, Real truth) {
+  Real t = seen > 0.0 && truth > 0.0 ? 0.5 * target * (seen / truth) : 0.0;
+  if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
+  return t;
+}
+
 // x = y (same length): copies the entries, keeping x's storage.
 template <class Vector>
 void assign(Vector& x, const Vector& y) {

@@ -243,14 +243,9 @@ int ab_gmres(const Matrix& A, Vector& x, const Vector& b, const Map& applyB, HMa
         // The trigger where the ratio of estimate and true relres would
         // meet the test, at least halved, when the estimate had met it.
         if (estimate < trigger) {
-          Real t = estimate > 0.0 && rho > 0.0 ? 0.5 * target * (estimate / rho) : 0.0;
-          if (!(t < 0.5 * trigger)) t = 0.5 * trigger;
-          trigger = t;
+          trigger = lowered_trigger(trigger, target, estimate, rho);
           if (!(trigger > kTriggerFloor)) {
-            if (rho < best_rho) {
-              assign(best, xc);
-              best_rho = rho;
-            }
+            // finish keeps the best iterate when xc is not it.
             x = xc;
             rho_x = rho;
             return finish(Outcome::Stagnation, j);
