@@ -118,7 +118,8 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
       return 0;
     case LsqMethod::ScaledBA:
     case LsqMethod::ScaledCGLS:
-    case LsqMethod::Cgls: break;
+    case LsqMethod::Cgls:
+    case LsqMethod::FactoredCGLS: break;  // (a single process's plan only)
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,

@@ -37,6 +37,7 @@ const char* method_word(LsqMethod method) {
     case LsqMethod::AB: return "ab";
     case LsqMethod::ScaledCGLS: return "scaled-cgls";
     case LsqMethod::Cgls: return "cgls";
+    case LsqMethod::FactoredCGLS: return "factored-cgls";
   }
   return "none";
 }
@@ -156,6 +157,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
       // Column-scaled CGLS from x0, without a pilot.
       colouring_ = ColumnColouring{};
       column_weight_ = plan_scaled_cgls(plan_, options_.maxit, column_scale_);
+      plan_.factor = A.dim(1) <= kFactorColumns;
       plan_.setup_seconds = seconds_now() - t0;
       return;
     }
@@ -181,6 +183,19 @@ void LsqSolver::plan_rest() const {
   plan_two_colours(plan_, colouring_.colours());
   plan_.restart = restart_for(plan_.method);
   plan_.setup_seconds += seconds_now() - t0;
+}
+
+bool LsqSolver::make_factor(double steps_left) const {
+  if (factor_state_ == 0) {
+    const double nnz = static_cast<double>(A_.NumNonzeros());
+    FactorLimits limits;
+    const double budget =
+        (options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget()) / 16.0;
+    limits.max_entries = static_cast<long long>(std::min(kFactorEntries * nnz, budget));
+    limits.max_work = kFactorWork * nnz * steps_left;
+    factor_state_ = factor_.factor(A_.rows(), A_.columns(), true, column_scale_, limits) ? 1 : -1;
+  }
+  return factor_state_ > 0;
 }
 
 int LsqSolver::restart_for(LsqMethod method) const {

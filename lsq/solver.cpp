@@ -17,6 +17,10 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     estimate = options_.tol;
     return run_cgls(method, A_, x, b, column_weight_, iterations, estimate, report);
   }
+  if (method == LsqMethod::FactoredCGLS) {
+    estimate = options_.tol;
+    return run_cgls(method, A_, x, b, factor_, iterations, estimate, report);
+  }
   // Columns of H are made as the steps reach them: a long restart length
   // costs nothing for the steps a solve does not take.
   PackedHessenberg H(restart > 0 ? restart : 1);
@@ -47,7 +51,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     }
     case LsqMethod::ScaledBA:
     case LsqMethod::ScaledCGLS:
-    case LsqMethod::Cgls: break;
+    case LsqMethod::Cgls:
+    case LsqMethod::FactoredCGLS: break;
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
@@ -59,6 +64,10 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, estimate, stage_report);
   };
+  if (plan_.factor)
+    return factored_solve(plan_, options_.tol, stage,
+                          [this](double steps_left) { return make_factor(steps_left); },
+                          iterations, report, used);
   KeptX<MV_Vector_double> keep{x, {}, {}};
   return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, iterations,
                       report, used);

@@ -47,11 +47,12 @@ inline bool pilot_promising(double half, double measure, double tol) {
   return std::log(measure) + per_step * (kPilotSteps - kPilotCheck) < std::log(tol);
 }
 
-// A CGLS stage (scaled-cgls: judged as BA, on nrel; cgls: as AB, on relres
-// or least squares) with the column weights w, from x; as run's stages.
-template <class Matrix, class Vector>
+// A CGLS stage (scaled-cgls, factored-cgls: judged as BA, on nrel; cgls: as
+// AB, on relres or least squares) with the column weights w (or a
+// preconditioner, solvers/cgls.h), from x; as run's stages.
+template <class Matrix, class Vector, class Weights>
 int run_cgls(LsqMethod method, const Matrix& A, Vector& x, const Vector& b,
-             const std::vector<double>& w, int& iterations, double& estimate,
+             const Weights& w, int& iterations, double& estimate,
              SolveReport& report) {
   const gmres_detail::CglsTest test = method == LsqMethod::Cgls
                                           ? gmres_detail::CglsTest::Residual
@@ -198,6 +199,68 @@ int wide_solve(const LsqPlan& plan, Run& run, Keep& keep, int& iterations, Solve
 }
 
 }  // namespace staged_detail
+
+// The steps a CGLS whose measure went from `half` to `measure` over its last
+// `steps` steps would still need, at that rate, to reach tol (at least 1;
+// a measure that did not fall: `otherwise`).
+inline double steps_to_tol(double half, double measure, double tol, int steps,
+                           double otherwise) {
+  if (!(measure > 0.0) || !(half > measure)) return otherwise;
+  const double per_step = std::log(half / measure) / steps;
+  return std::max(1.0, std::log(measure / tol) / per_step);
+}
+
+// The plan of a tall A solved by CGLS whose factor may pay (LsqPlan::factor):
+// column-scaled CGLS from x0; when it has not converged after kFactorPilot
+// steps, make_factor(the steps left at its rate from step kFactorPilot / 2)
+// tries the factor. When it is made, CGLS is cut there and factored-cgls
+// goes on from its iterate (and scaled-cgls after it, should it stop short
+// of the test, which a column dropped as dependent that was not quite can
+// cause); otherwise the same CGLS goes on uninterrupted.
+template <class Run, class MakeFactor>
+int factored_solve(const LsqPlan& plan, double tol, Run run, MakeFactor make_factor,
+                   int& iterations, SolveReport& report, LsqMethod* used) {
+  long long steps = 0;
+  int ret = 1;
+  bool cut = false;
+  auto stage = [&](LsqMethod method, SolveReport& part) {
+    int its = static_cast<int>(std::max<long long>(plan.maxit - steps, 0));
+    ret = run(method, 0, its, part);
+    steps += static_cast<long long>(part.history.size());
+    staged_detail::append_stage(report, part);
+    if (used != nullptr) *used = method;
+    const bool stopped =
+        part.outcome == Outcome::TimeLimit || (part.outcome == Outcome::Stopped && !cut);
+    return ret == 0 || stopped || steps >= plan.maxit;
+  };
+  auto done = [&]() {
+    iterations = static_cast<int>(std::min<long long>(steps, 2147483647LL));
+    report.iterations = iterations;
+    return ret;
+  };
+  SolveReport first = staged_detail::stage_of(report, 0);
+  const ProgressCallback caller = first.progress;
+  double half = 0.0;
+  const long long maxit = plan.maxit;
+  first.progress = [&](long long it, double measure, double seconds) {
+    if (caller && !caller(it, measure, seconds)) return false;
+    if (it == kFactorPilot / 2) half = measure;
+    if (it == kFactorPilot && maxit > it) {
+      const double left = static_cast<double>(maxit - it);
+      const double needed = steps_to_tol(half, measure, tol, kFactorPilot / 2, left);
+      cut = make_factor(std::min(needed, left));
+      return !cut;
+    }
+    return true;
+  };
+  if (stage(LsqMethod::ScaledCGLS, first) || !cut) return done();
+  cut = false;
+  SolveReport factored = staged_detail::stage_of(report, steps);
+  if (stage(LsqMethod::FactoredCGLS, factored)) return done();
+  SolveReport rest = staged_detail::stage_of(report, steps);
+  stage(LsqMethod::ScaledCGLS, rest);
+  return done();
+}
 
 // Runs the plan. run(method, restart, iterations, report) -> 0 when converged
 // solves one stage from the current x (iterations: the limit in, the steps

@@ -22,6 +22,7 @@
 
 #include "lsq/colouring.h"
 #include "lsq/lsq_operator.h"
+#include "lsq/normal_factor.h"
 #include "solvers/solve_report.h"
 #include "sparse/vantramat.h"
 
@@ -37,10 +38,11 @@ struct LsqOptions {
   int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
-enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls };
+enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls, FactoredCGLS };
 
 // "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab", "ab"
-// (plain AB-GMRES, B = A^T), "scaled-cgls", "cgls".
+// (plain AB-GMRES, B = A^T), "scaled-cgls", "cgls", "factored-cgls" (CGLS
+// preconditioned by a sparse Cholesky factor of the column-scaled A^T A).
 const char* method_word(LsqMethod method);
 
 // What was chosen.
@@ -52,6 +54,7 @@ struct LsqPlan {
   int maxit = 0;         // iteration limit
   int colours = 0;       // colours of the sweep order; 0: natural column order
   bool pilot = false;    // staged: a pilot first, the rest when it does not converge
+  bool factor = false;   // scaled-cgls: factored-cgls may follow kFactorPilot steps
   double setup_seconds = 0.0;  // norms and colouring
 };
 
@@ -60,6 +63,21 @@ constexpr int kCglsLimitFactor = 4;         // scaled-cgls: 4 times the default 
 constexpr int kMinRestart = 100;
 constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
 constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
+
+// A tall A whose columns do not fall in two colours starts with column-scaled
+// CGLS. When it has not converged after kFactorPilot steps and A has at most
+// kFactorColumns columns, the Cholesky factor of D^-1 A^T A D^-1 (a
+// minimum-degree order, normal_factor.h) is tried, within limits made from
+// the steps CGLS would still need at its rate so far: the factor's entries
+// at most kFactorEntries times A's, its work (the sum of its squared column
+// counts, and that of the order's search) at most kFactorWork times A's
+// entries per step left. With it CGLS (factored-cgls) needs a few steps; a
+// factor that is not made, or a factored CGLS that stagnates (a column
+// dropped as dependent that was not quite), leaves the rest to scaled-cgls.
+constexpr int kFactorPilot = 32;
+constexpr int kFactorColumns = 8192;
+constexpr double kFactorEntries = 8.0;
+constexpr double kFactorWork = 0.5;
 
 class LsqSolver {
  public:
@@ -99,6 +117,9 @@ class LsqSolver {
   void plan_rest() const;
   // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
+  // Makes the factor of factored-cgls, once, for CGLS's `steps_left` at its
+  // rate so far; true when it is there.
+  bool make_factor(double steps_left) const;
 
   LsqOperator A_;
   LsqOptions options_;
@@ -110,6 +131,8 @@ class LsqSolver {
   mutable bool rest_pending_ = false;
   mutable ColumnColouring colouring_;
   mutable bool coloured_ = false;
+  mutable NormalFactor factor_;
+  mutable int factor_state_ = 0;  // 0: not tried, 1: made, -1: not made
   mutable LsqPlan plan_;
 };
 

@@ -38,7 +38,9 @@ namespace gmres_detail {
 enum class CglsTest { Normal, Residual };
 
 // z_k = w_k s_k over the entries of s (a process's own ones for a
-// distributed vector).
+// distributed vector). A caller's preconditioner type M (symmetric positive
+// semi-definite, in place of W) brings its own scale_into(z, s, M) for
+// z = M s, found by argument-dependent lookup.
 template <class Vector>
 void scale_into(Vector& z, const Vector& s, const std::vector<double>& w) {
   for (int k = 0; k < s.size(); ++k) z[k] = s[k] * w[static_cast<std::size_t>(k)];
@@ -48,8 +50,8 @@ void scale_into(Vector& z, const Vector& s, const std::vector<double>& w) {
 //   in:  A, b, w (one weight per column), test, iterations (limit), tol
 //   out: x, iterations (steps taken), tol (the last estimate), time, report
 // Returns 0 when converged (or least_squares), 1 otherwise.
-template <class Matrix, class Vector, class Real>
-int cgls(const Matrix& A, Vector& x, const Vector& b, const std::vector<double>& w,
+template <class Matrix, class Vector, class Weights, class Real>
+int cgls(const Matrix& A, Vector& x, const Vector& b, const Weights& w,
          CglsTest test, int& iterations, Real& tol, Real& time, long long t0,
          SolveReport* report) {
   const SolverExit<Real> out{tol, iterations, time, t0};

@@ -88,6 +88,11 @@ void compare_tools(const std::vector<std::string>& args, const vantra_solve::Spa
   single.insert(single.end(), args.begin(), args.end());
   const Run s = run_json(single);
   ASSERT_EQ(s.child.status, 0) << s.child.err;
+  // The factored CGLS is a single process's plan: the distributed solve goes
+  // on with the column-scaled CGLS it starts from.
+  const std::string chosen = s.json.at("chosen").string == "factored-cgls"
+                                 ? "scaled-cgls"
+                                 : s.json.at("chosen").string;
   for (int np : {1, 2, 4}) {
     SCOPED_TRACE("processes: " + std::to_string(np));
     const std::string x_mpi = temp_path("x_mpi.mtx");
@@ -97,7 +102,7 @@ void compare_tools(const std::vector<std::string>& args, const vantra_solve::Spa
     ASSERT_EQ(d.child.status, 0) << d.child.err;
     EXPECT_EQ(d.json.at("processes").number, np);
     EXPECT_EQ(d.json.at("status").string, s.json.at("status").string);
-    EXPECT_EQ(d.json.at("chosen").string, s.json.at("chosen").string);
+    EXPECT_EQ(d.json.at("chosen").string, chosen);
     EXPECT_EQ(d.json.at("m").number, s.json.at("m").number);
     EXPECT_EQ(d.json.at("nnz").number, s.json.at("nnz").number);
     EXPECT_TRUE(d.json.at("converged").boolean);

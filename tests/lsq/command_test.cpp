@@ -60,6 +60,12 @@ std::vector<Case> taxonomy() {
   cases.push_back({"rank-deficient", paired_columns(6000, 3000, 10, 0.0, 4), 0.2, "scaled-cgls"});
   cases.push_back({"ill-conditioned", paired_columns(8000, 2000, 16, 1e-3, 5), 0.1, "scaled-cgls"});
   cases.push_back({"arrowhead", lsq_test::arrowhead(10000), 0.0, "scaled-cgls"});
+  // Banded and ill-conditioned: CGLS with the Cholesky factor of A^T A after
+  // kFactorPilot steps; rank-deficient, with the dependent columns dropped.
+  cases.push_back({"banded ill-conditioned", lsq_test::second_differences(800, 1, 1e-2), 0.1,
+                   "factored-cgls"});
+  cases.push_back({"banded rank-deficient", lsq_test::second_differences(600, 2, 0.0), 0.2,
+                   "factored-cgls"});
   // Two colours: the column-scaled pilot, which converges when the problem
   // is well-conditioned, and NR-SOR after it when not.
   cases.push_back({"two colours", lsq_test::random_two_colour(16000, 4000, 12), 0.2, "scaled-ba"});
@@ -115,7 +121,7 @@ TEST(LsqCommand, ReachesTheTrueMeasureOnTheTaxonomyAndSaysWhatItChose) {
     const std::string chosen = c.chosen;
     // CGLS keeps no basis (restart 0); NR-SOR follows the two-colour plan.
     EXPECT_EQ(info.field("restart")->values[0] >= 1.0,
-              chosen != "scaled-cgls" && chosen != "cgls");
+              chosen != "scaled-cgls" && chosen != "cgls" && chosen != "factored-cgls");
     const double omega = info.field("omega")->values[0];
     const double nin = info.field("nin")->values[0];
     const double colours = info.field("colours")->values[0];

@@ -100,6 +100,28 @@ inline Triplets random_two_colour(int m, int n, unsigned seed) {
   return t;
 }
 
+// The second differences of a line of n points, `copies` times over (row i
+// of a copy: -1, 2, -1 in columns i, i + 1, i + 2) and, when eps != 0, eps
+// times the identity below them. Banded, so the Cholesky factor of A^T A is
+// too, while its condition grows as n^4 / eps^4: column-scaled CGLS needs
+// hundreds of steps. Without the identity the null space holds the
+// constants and the linear functions (rank n - 2).
+inline Triplets second_differences(int n, int copies, double eps) {
+  Triplets t;
+  t.n = n;
+  int row = 0;
+  for (int c = 0; c < copies; ++c)
+    for (int i = 0; i + 2 < n; ++i, ++row) {
+      t.add(row, i, -1.0);
+      t.add(row, i + 1, 2.0);
+      t.add(row, i + 2, -1.0);
+    }
+  if (eps != 0.0)
+    for (int j = 0; j < n; ++j) t.add(row++, j, eps);
+  t.m = row;
+  return t;
+}
+
 // A with `every`-th column made empty (its entries dropped).
 inline Triplets with_empty_columns(const Triplets& a, int every) {
   Triplets t;

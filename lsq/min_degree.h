@@ -1,0 +1,58 @@
+// The order and the pattern of a sparse Cholesky factor L of a symmetric
+// pattern (P G P^T = L L^T):
+//   minimum_degree  the vertex of least degree in the elimination graph
+//                   goes first (each eliminated vertex joins its neighbours
+//                   into a clique, kept explicitly); vertices of a degree far
+//                   above the typical one (dense rows of G) are left out of
+//                   the graph and go last, as they would meet every clique;
+//   factor_pattern  the rows of every column of L, from the elimination
+//                   tree of the order, in O(entries of L).
+// Both give up as soon as a limit would be exceeded, so a pattern that fills
+// in costs no more than the limits allow.
+#ifndef VANTRA_LSQ_MIN_DEGREE_H
+#define VANTRA_LSQ_MIN_DEGREE_H
+
+#include <vector>
+
+namespace vantra {
+namespace lsq {
+
+// The rows of column k of L (strictly below the diagonal, as positions in
+// the order, increasing) are rows[ptr[k]] .. rows[ptr[k+1] - 1].
+struct FactorPattern {
+  std::vector<long long> ptr;
+  std::vector<int> rows;
+};
+
+// The factor's limits: entries of L below the diagonal, and work: of the
+// factorisation (the sum of the squared column counts) and of the search
+// (the entries of the neighbour lists it rebuilds).
+struct FactorLimits {
+  long long max_entries = 0;
+  double max_work = 0.0;
+};
+
+// A pattern of n vertices whose neighbours are adj[ptr[v]] .. adj[ptr[v+1] - 1]
+// (symmetric, without v itself and without duplicates).
+struct SymmetricPattern {
+  int n = 0;
+  const long long* ptr = nullptr;
+  const int* adj = nullptr;
+};
+
+// order[k]: the vertex eliminated k-th. Among vertices of least degree the
+// one of lower index goes first, so the order is the same on every run.
+// False when the search's work would exceed limits.max_work. Throws
+// std::bad_alloc when memory runs out.
+bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits,
+                    std::vector<int>* order);
+
+// L's pattern for the order; false (and *out untouched) when its entries or
+// its work exceed the limits.
+bool factor_pattern(const SymmetricPattern& g, const std::vector<int>& order,
+                    const FactorLimits& limits, FactorPattern* out);
+
+}  // namespace lsq
+}  // namespace vantra
+
+#endif

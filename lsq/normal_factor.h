@@ -1,0 +1,66 @@
+// A sparse Cholesky factor of a scaled normal matrix, as a preconditioner:
+//   columns  G = S A^T A S  (n x n, S = diag(s) of the columns),
+//   rows     G = S A A^T S  (m x m, S of the rows),
+// P G P^T = L L^T with P a minimum-degree order (min_degree.h). M = S P^T
+// L^-T L^-1 P S is then close to (A^T A)^-1 (or (A A^T)^-1): with it CGLS or
+// GMRES needs a few steps where the plain iteration needs hundreds on an
+// ill-conditioned A, since the iteration still uses A itself, the squared
+// condition of G costs only accuracy of the factor, never of the answer.
+// A pivot that falls below kDependentPivot of its diagonal (a column, or
+// row, within about 1e-5 of the span of those before it, or an empty one)
+// is dropped: its column of L is cleared and M is zero there, so the
+// preconditioned iteration leaves that entry of x (or of the residual
+// space) alone; for a rank-deficient A that keeps the iteration on a
+// basis of the rest.
+#ifndef VANTRA_LSQ_NORMAL_FACTOR_H
+#define VANTRA_LSQ_NORMAL_FACTOR_H
+
+#include <vector>
+
+#include "lsq/min_degree.h"
+#include "sparse/vantramat.h"
+
+namespace vantra {
+namespace lsq {
+
+constexpr double kDependentPivot = 1e-10;
+
+class NormalFactor {
+ public:
+  // Factors G for A given in both forms (R its rows, C its columns; columns
+  // true: A^T A, else A A^T) with the scales s (one per column, or per row).
+  // False, with the factor left empty, when G, the order or L would exceed
+  // the limits (G's entries are bounded by max_entries as well, and the
+  // products that form it, the sum of the squared lengths of the rows, or
+  // of the columns, by a quarter of max_work). Throws
+  // std::bad_alloc when memory runs out.
+  bool factor(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
+              const std::vector<double>& s, const FactorLimits& limits);
+
+  // out = M g (g and out of size(); they may not overlap).
+  void apply(const double* g, double* out) const;
+
+  int size() const { return static_cast<int>(order_.size()); }
+  long long entries() const { return static_cast<long long>(rows_.size()); }
+  int dropped() const { return dropped_; }
+
+ private:
+  std::vector<int> order_;      // P: order_[k] is the k-th pivot
+  std::vector<long long> ptr_;  // L by columns, strictly below the diagonal
+  std::vector<int> rows_;       // (positions in the order)
+  std::vector<double> val_;
+  std::vector<double> diag_;    // L's diagonal; 0 for a dropped pivot
+  std::vector<double> scale_;
+  int dropped_ = 0;
+  mutable std::vector<double> work_;
+};
+
+// z = M s: the preconditioning step of CGLS (solvers/cgls.h).
+inline void scale_into(MV_Vector_double& z, const MV_Vector_double& s, const NormalFactor& M) {
+  M.apply(&s[0], &z[0]);
+}
+
+}  // namespace lsq
+}  // namespace vantra
+
+#endif

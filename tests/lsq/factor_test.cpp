@@ -1,0 +1,222 @@
+// The Cholesky factor of the scaled normal matrix: its order and pattern
+// against a plain elimination of the graph, its limits, and M = (A^T A)^-1
+// (or (A A^T)^-1) with dependent and empty columns dropped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "lsq/maps.h"
+#include "lsq/min_degree.h"
+#include "lsq/normal_factor.h"
+#include "tests/support/generators.h"
+#include "tests/support/triplets.h"
+
+namespace {
+
+using vantra::lsq::FactorLimits;
+using vantra::lsq::FactorPattern;
+using vantra::lsq::SymmetricPattern;
+using vantra_test::Triplets;
+
+// A symmetric pattern kept as neighbour lists.
+struct Graph {
+  int n = 0;
+  std::vector<long long> ptr;
+  std::vector<int> adj;
+  SymmetricPattern view() const { return {n, ptr.data(), adj.data()}; }
+};
+
+// Random edges with probability `density`; vertex 0 joined to every other
+// (a dense vertex) when `hub`; the last `isolated` vertices have no edges.
+Graph random_graph(int n, double density, bool hub, int isolated, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::bernoulli_distribution edge(density);
+  std::vector<std::vector<char>> a(static_cast<std::size_t>(n), std::vector<char>(static_cast<std::size_t>(n), 0));
+  const int live = n - isolated;
+  for (int i = 0; i < live; ++i)
+    for (int j = i + 1; j < live; ++j)
+      if (edge(gen) || (hub && i == 0)) a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 1;
+  Graph g;
+  g.n = n;
+  g.ptr.push_back(0);
+  for (int i = 0; i < n; ++i) {
+    // Neighbours in a scrambled order: the lists need not be sorted.
+    std::vector<int> row;
+    for (int j = 0; j < n; ++j)
+      if (a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]) row.push_back(j);
+    std::shuffle(row.begin(), row.end(), gen);
+    g.adj.insert(g.adj.end(), row.begin(), row.end());
+    g.ptr.push_back(static_cast<long long>(g.adj.size()));
+  }
+  return g;
+}
+
+// The rows of L by eliminating the graph in `order` on a dense boolean
+// matrix: column k holds the later vertices joined to the k-th, which then
+// join each other.
+std::vector<std::vector<int>> eliminated_columns(const Graph& g, const std::vector<int>& order) {
+  const std::size_t n = static_cast<std::size_t>(g.n);
+  std::vector<int> position(n);
+  for (std::size_t k = 0; k < n; ++k) position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+  std::vector<std::vector<char>> a(n, std::vector<char>(n, 0));
+  for (int v = 0; v < g.n; ++v)
+    for (long long e = g.ptr[static_cast<std::size_t>(v)]; e < g.ptr[static_cast<std::size_t>(v) + 1]; ++e)
+      a[static_cast<std::size_t>(position[static_cast<std::size_t>(v)])][static_cast<std::size_t>(position[static_cast<std::size_t>(g.adj[static_cast<std::size_t>(e)])])] = 1;
+  std::vector<std::vector<int>> columns(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t i = k + 1; i < n; ++i)
+      if (a[i][k]) columns[k].push_back(static_cast<int>(i));
+    for (const int i : columns[k])
+      for (const int j : columns[k])
+        if (i != j) a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = 1;
+  }
+  return columns;
+}
+
+FactorLimits unlimited() {
+  FactorLimits l;
+  l.max_entries = 1LL << 40;
+  l.max_work = 1e300;
+  return l;
+}
+
+TEST(LsqFactorPattern, MatchesThePlainEliminationForTheNaturalAndTheMinimumDegreeOrder) {
+  struct Case {
+    const char* name;
+    Graph g;
+  };
+  const Case cases[] = {
+      {"sparse", random_graph(60, 0.03, false, 0, 1)},
+      {"denser", random_graph(60, 0.12, false, 0, 2)},
+      {"dense vertex and isolated ones", random_graph(200, 0.01, true, 7, 3)},
+      {"no edges", random_graph(9, 0.0, false, 0, 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> natural(static_cast<std::size_t>(c.g.n));
+    std::iota(natural.begin(), natural.end(), 0);
+    std::vector<int> md;
+    ASSERT_TRUE(vantra::lsq::minimum_degree(c.g.view(), unlimited(), &md));
+    std::vector<int> sorted = md;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, natural) << "not a permutation";
+    long long natural_entries = 0, md_entries = 0;
+    for (const std::vector<int>* order : {&natural, &md}) {
+      FactorPattern p;
+      ASSERT_TRUE(vantra::lsq::factor_pattern(c.g.view(), *order, unlimited(), &p));
+      const std::vector<std::vector<int>> want = eliminated_columns(c.g, *order);
+      ASSERT_EQ(p.ptr.size(), want.size() + 1);
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        const std::vector<int> got(p.rows.begin() + p.ptr[k], p.rows.begin() + p.ptr[k + 1]);
+        ASSERT_EQ(got, want[k]) << "column " << k;
+      }
+      (order == &md ? md_entries : natural_entries) = static_cast<long long>(p.rows.size());
+    }
+    // The point of the order: no more fill than the natural one here.
+    EXPECT_LE(md_entries, natural_entries);
+  }
+}
+
+TEST(LsqFactorPattern, GivesUpBeyondItsLimits) {
+  const Graph g = random_graph(80, 0.1, false, 0, 5);
+  std::vector<int> order;
+  ASSERT_TRUE(vantra::lsq::minimum_degree(g.view(), unlimited(), &order));
+  FactorPattern full;
+  ASSERT_TRUE(vantra::lsq::factor_pattern(g.view(), order, unlimited(), &full));
+  const long long entries = static_cast<long long>(full.rows.size());
+  double work = 0.0;
+  for (std::size_t k = 0; k + 1 < full.ptr.size(); ++k) {
+    const double c = static_cast<double>(full.ptr[k + 1] - full.ptr[k]);
+    work += c * c;
+  }
+  FactorLimits tight = unlimited();
+  tight.max_entries = entries - 1;
+  FactorPattern untouched;
+  untouched.rows = {42};
+  EXPECT_FALSE(vantra::lsq::factor_pattern(g.view(), order, tight, &untouched));
+  EXPECT_EQ(untouched.rows, std::vector<int>{42});
+  tight = unlimited();
+  tight.max_work = work - 1.0;
+  EXPECT_FALSE(vantra::lsq::factor_pattern(g.view(), order, tight, &untouched));
+  tight.max_entries = entries;
+  tight.max_work = work;
+  EXPECT_TRUE(vantra::lsq::factor_pattern(g.view(), order, tight, &untouched));
+  tight.max_work = 10.0;
+  std::vector<int> none;
+  EXPECT_FALSE(vantra::lsq::minimum_degree(g.view(), tight, &none));
+}
+
+double norm(const std::vector<double>& v) {
+  double s = 0.0;
+  for (const double e : v) s += e * e;
+  return std::sqrt(s);
+}
+
+// M applied to g.
+std::vector<double> applied(const vantra::lsq::NormalFactor& f, const std::vector<double>& g) {
+  std::vector<double> out(g.size(), -1.0);
+  f.apply(g.data(), out.data());
+  return out;
+}
+
+TEST(LsqNormalFactor, InvertsTheNormalMatrixOfTallAndWideMatrices) {
+  for (const bool columns : {true, false}) {
+    SCOPED_TRACE(columns ? "A^T A" : "A A^T");
+    const Triplets tall = vantra_test::random_merged_per_column(400, 80, 6, 6);
+    const Triplets a = columns ? tall : tall.transposed();
+    const CompRow_Mat_double R = vantra_test::to_comprow(a);
+    const CompCol_Mat_double C(R);
+    const std::vector<double> s = columns ? vantra::lsq::reciprocal_column_norms(C)
+                                          : vantra::lsq::reciprocal_row_norms(R);
+    vantra::lsq::NormalFactor f;
+    ASSERT_TRUE(f.factor(R, C, columns, s, unlimited()));
+    EXPECT_EQ(f.dropped(), 0);
+    const int size = columns ? a.n : a.m;
+    ASSERT_EQ(f.size(), size);
+    for (unsigned seed : {7u, 8u}) {
+      const std::vector<double> v = vantra_test::random_vector(size, seed);
+      const std::vector<double> g =
+          columns ? vantra_test::trans_multiply(a, vantra_test::multiply(a, v))
+                  : vantra_test::multiply(a, vantra_test::trans_multiply(a, v));
+      const std::vector<double> back = applied(f, g);
+      std::vector<double> d(v.size());
+      for (std::size_t k = 0; k < d.size(); ++k) d[k] = back[k] - v[k];
+      EXPECT_LT(norm(d), 1e-10 * norm(v));
+    }
+  }
+}
+
+TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillSolvesTheNormalEquations) {
+  // Column 7 repeats column 2 times 3, column 11 is empty.
+  const Triplets base = vantra_test::random_merged_per_column(300, 40, 5, 9);
+  Triplets a;
+  a.m = base.m;
+  a.n = base.n;
+  for (std::size_t e = 0; e < base.nnz(); ++e) {
+    if (base.col[e] == 7 || base.col[e] == 11) continue;
+    a.add(base.row[e], base.col[e], base.val[e]);
+    if (base.col[e] == 2) a.add(base.row[e], 7, 3.0 * base.val[e]);
+  }
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  const CompCol_Mat_double C(R);
+  const std::vector<double> s = vantra::lsq::reciprocal_column_norms(C);
+  vantra::lsq::NormalFactor f;
+  ASSERT_TRUE(f.factor(R, C, true, s, unlimited()));
+  EXPECT_EQ(f.dropped(), 2);
+  // x = M A^T b: the dropped entries stay zero, and since the twin is
+  // exactly dependent the rest still meets the normal equations.
+  const std::vector<double> b = vantra_test::random_vector(a.m, 10);
+  const std::vector<double> atb = vantra_test::trans_multiply(a, b);
+  const std::vector<double> x = applied(f, atb);
+  EXPECT_EQ(x[11], 0.0);
+  EXPECT_TRUE(x[2] == 0.0 || x[7] == 0.0);
+  std::vector<double> r = vantra_test::multiply(a, x);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = b[i] - r[i];
+  EXPECT_LT(norm(vantra_test::trans_multiply(a, r)), 1e-10 * norm(atb));
+}
+
+}  // namespace
