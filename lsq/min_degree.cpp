@@ -1,12 +1,10 @@
-// Minimum-degree ordering on the explicit elimination graph, and the factor's
+// Approximate minimum-degree ordering on the quotient graph, and the factor's
 // pattern from the elimination tree.
 #include "lsq/min_degree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
-#include <queue>
 #include <utility>
 
 namespace vantra {
@@ -17,69 +15,129 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
   const int n = pattern.n;
   const std::size_t un = static_cast<std::size_t>(n);
   // Dense vertices: a degree above 10 sqrt(n) (and 16).
-  const std::size_t dense = static_cast<std::size_t>(std::max(16.0, 10.0 * std::sqrt(n)));
+  const long long dense = static_cast<long long>(std::max(16.0, 10.0 * std::sqrt(n)));
   std::vector<char> is_dense(un, 0);
-  for (int v = 0; v < n; ++v)
-    is_dense[static_cast<std::size_t>(v)] =
-        static_cast<std::size_t>(pattern.ptr[v + 1] - pattern.ptr[v]) > dense;
-  std::vector<std::vector<int>> graph(un);
+  for (int v = 0; v < n; ++v) is_dense[static_cast<std::size_t>(v)] = pattern.ptr[v + 1] - pattern.ptr[v] > dense;
+  // The quotient graph: variable i keeps its variable neighbours vars[i]
+  // and the elements elems[i] (eliminated vertices, each standing for the
+  // clique of its members members[e]). The elements of a vertex being
+  // eliminated are absorbed into its own new element; as every element that
+  // holds the vertex is one of them, every list holds only live variables
+  // and elements.
+  std::vector<std::vector<int>> vars(un), elems(un), members(un);
   for (int v = 0; v < n; ++v) {
     if (is_dense[static_cast<std::size_t>(v)]) continue;
-    std::vector<int>& g = graph[static_cast<std::size_t>(v)];
+    std::vector<int>& a = vars[static_cast<std::size_t>(v)];
     for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e)
-      if (!is_dense[static_cast<std::size_t>(pattern.adj[e])]) g.push_back(pattern.adj[e]);
+      if (!is_dense[static_cast<std::size_t>(pattern.adj[e])]) a.push_back(pattern.adj[e]);
   }
-  // Degrees in a heap whose stale entries (a degree since changed, a vertex
-  // eliminated) are skipped when they come up.
-  using Entry = std::pair<std::size_t, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+  // Approximate degrees (an upper bound on the external degree) in buckets:
+  // doubly linked lists by degree, the lowest nonempty one at or above
+  // `lowest`. A vertex enters its bucket at the front, so the order depends
+  // only on the pattern.
+  std::vector<int> degree(un, 0), head(un + 1, -1), next(un, -1), prev(un, -1);
+  auto insert = [&](int v, int d) {
+    const std::size_t uv = static_cast<std::size_t>(v);
+    degree[uv] = d;
+    prev[uv] = -1;
+    next[uv] = head[static_cast<std::size_t>(d)];
+    if (next[uv] >= 0) prev[static_cast<std::size_t>(next[uv])] = v;
+    head[static_cast<std::size_t>(d)] = v;
+  };
+  auto remove = [&](int v) {
+    const std::size_t uv = static_cast<std::size_t>(v);
+    if (prev[uv] >= 0)
+      next[static_cast<std::size_t>(prev[uv])] = next[uv];
+    else
+      head[static_cast<std::size_t>(degree[uv])] = next[uv];
+    if (next[uv] >= 0) prev[static_cast<std::size_t>(next[uv])] = prev[uv];
+  };
   int sparse = 0;
-  for (int v = 0; v < n; ++v)
+  for (int v = n - 1; v >= 0; --v)
     if (!is_dense[static_cast<std::size_t>(v)]) {
-      heap.push({graph[static_cast<std::size_t>(v)].size(), v});
+      insert(v, static_cast<int>(vars[static_cast<std::size_t>(v)].size()));
       ++sparse;
     }
-  std::vector<char> eliminated(un, 0);
-  std::vector<int> mark(un, -1);  // mark[v] == k: v is in the k-th clique
+  int lowest = 0;
+  std::vector<char> eliminated(un, 0), absorbed(un, 0);
+  std::vector<int> in_pivot(un, -1);  // in_pivot[i] == p: i is a member of element p
+  std::vector<long long> outside(un, -1), outside_mark(un, -1);  // |L_e \ L_p| of this step
   std::vector<int> out;
   out.reserve(un);
   double work = 0.0;
-  std::vector<int> clique;
   for (int k = 0; k < sparse; ++k) {
-    int p = -1;
-    while (p < 0) {
-      const Entry top = heap.top();
-      heap.pop();
-      const std::size_t v = static_cast<std::size_t>(top.second);
-      if (!eliminated[v] && top.first == graph[v].size()) p = top.second;
-    }
+    while (head[static_cast<std::size_t>(lowest)] < 0) ++lowest;
+    const int p = head[static_cast<std::size_t>(lowest)];
+    remove(p);
     const std::size_t up = static_cast<std::size_t>(p);
     eliminated[up] = 1;
     out.push_back(p);
-    clique.clear();
-    clique.swap(graph[up]);
-    // Each neighbour u now neighbours the whole clique: its list keeps what
-    // is neither p nor in the clique, and takes the clique without u.
-    for (const int v : clique) mark[static_cast<std::size_t>(v)] = k;
-    for (const int u : clique) {
-      std::vector<int>& g = graph[static_cast<std::size_t>(u)];
-      work += static_cast<double>(g.size() + clique.size());
-      // (Without branches: which entries stay is not predictable.)
-      std::size_t kept = 0;
-      for (const int v : g) {
-        g[kept] = v;
-        kept += static_cast<std::size_t>((v != p) & (mark[static_cast<std::size_t>(v)] != k));
+    // L_p: p's variables and the members of its elements, which it absorbs.
+    std::vector<int> lp;
+    in_pivot[up] = p;
+    auto take = [&](int i) {
+      if (in_pivot[static_cast<std::size_t>(i)] != p) {
+        in_pivot[static_cast<std::size_t>(i)] = p;
+        lp.push_back(i);
       }
-      g.resize(kept + clique.size());
-      for (const int v : clique) {
-        g[kept] = v;
-        kept += static_cast<std::size_t>(v != u);
-      }
-      g.resize(kept);
-      heap.push({g.size(), u});
+    };
+    for (const int i : vars[up]) take(i);
+    for (const int e : elems[up]) {
+      const std::size_t ue = static_cast<std::size_t>(e);
+      work += static_cast<double>(members[ue].size());
+      for (const int i : members[ue]) take(i);
+      absorbed[ue] = 1;
+      std::vector<int>().swap(members[ue]);
     }
+    std::vector<int>().swap(vars[up]);
+    std::vector<int>().swap(elems[up]);
+    // Each member loses p and the absorbed elements, and the variables now
+    // reached through p; |L_e \ L_p| of its other elements is counted.
+    for (const int i : lp) {
+      const std::size_t ui = static_cast<std::size_t>(i);
+      std::vector<int>& ei = elems[ui];
+      std::size_t kept = 0;
+      for (const int e : ei) {
+        const std::size_t ue = static_cast<std::size_t>(e);
+        if (absorbed[ue]) continue;
+        ei[kept++] = e;
+        if (outside_mark[ue] != p) {
+          outside_mark[ue] = p;
+          outside[ue] = static_cast<long long>(members[ue].size());
+        }
+        --outside[ue];
+      }
+      ei.resize(kept);
+      ei.push_back(p);
+      std::vector<int>& vi = vars[ui];
+      kept = 0;
+      for (const int v : vi) {
+        vi[kept] = v;
+        kept += static_cast<std::size_t>(in_pivot[static_cast<std::size_t>(v)] != p);
+      }
+      vi.resize(kept);
+      work += static_cast<double>(ei.size() + vi.size());
+    }
+    // The new degrees: |A_i| + |L_p \ i| + sum of |L_e \ L_p| over the
+    // other elements, at most the variables left.
+    // (p is the last of each member's elements, and its own count is left
+    // out.)
+    const long long left = static_cast<long long>(sparse - k - 1);
+    const long long lp_size = static_cast<long long>(lp.size());
+    for (const int i : lp) {
+      const std::size_t ui = static_cast<std::size_t>(i);
+      long long d = static_cast<long long>(vars[ui].size()) + lp_size - 1;
+      const std::vector<int>& ei = elems[ui];
+      for (std::size_t t = 0; t + 1 < ei.size(); ++t) d += outside[static_cast<std::size_t>(ei[t])];
+      const int bounded = static_cast<int>(std::min(d, std::max<long long>(left - 1, 0)));
+      if (bounded != degree[ui]) {
+        remove(i);
+        insert(i, bounded);
+        lowest = std::min(lowest, bounded);
+      }
+    }
+    members[up] = std::move(lp);
     if (work > limits.max_work) return false;
-    std::vector<int>().swap(clique);
   }
   for (int v = 0; v < n; ++v)
     if (is_dense[static_cast<std::size_t>(v)]) out.push_back(v);

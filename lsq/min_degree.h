@@ -1,10 +1,13 @@
 // The order and the pattern of a sparse Cholesky factor L of a symmetric
 // pattern (P G P^T = L L^T):
-//   minimum_degree  the vertex of least degree in the elimination graph
-//                   goes first (each eliminated vertex joins its neighbours
-//                   into a clique, kept explicitly); vertices of a degree far
-//                   above the typical one (dense rows of G) are left out of
-//                   the graph and go last, as they would meet every clique;
+//   minimum_degree  approximate minimum degree on the quotient graph: each
+//                   eliminated vertex becomes an element standing for the
+//                   clique of its neighbours, absorbing the elements it
+//                   belonged to, and a vertex's degree is bounded by its
+//                   variable neighbours, the new element and what its other
+//                   elements hold outside the new one; vertices of a degree
+//                   far above the typical one (dense rows of G) are left out
+//                   of the graph and go last, as they would meet every clique;
 //   factor_pattern  the rows of every column of L, from the elimination
 //                   tree of the order, in O(entries of L).
 // Both give up as soon as a limit would be exceeded, so a pattern that fills
@@ -26,7 +29,7 @@ struct FactorPattern {
 
 // The factor's limits: entries of L below the diagonal, and work: of the
 // factorisation (the sum of the squared column counts) and of the search
-// (the entries of the neighbour lists it rebuilds).
+// (the entries of the lists it reads).
 struct FactorLimits {
   long long max_entries = 0;
   double max_work = 0.0;
@@ -40,8 +43,8 @@ struct SymmetricPattern {
   const int* adj = nullptr;
 };
 
-// order[k]: the vertex eliminated k-th. Among vertices of least degree the
-// one of lower index goes first, so the order is the same on every run.
+// order[k]: the vertex eliminated k-th. The order depends on the pattern
+// alone (ties go the same way on every run).
 // False when the search's work would exceed limits.max_work. Throws
 // std::bad_alloc when memory runs out.
 bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits,
