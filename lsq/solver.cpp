@@ -65,7 +65,7 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
     return run(method, b, x, restart, its, estimate, stage_report);
   };
   if (plan_.factor)
-    return factored_solve(plan_, options_.tol, stage,
+    return factored_solve(plan_, options_.tol, factor_state_ > 0, stage,
                           [this](double steps_left) { return make_factor(steps_left); },
                           iterations, report, used);
   KeptX<MV_Vector_double> keep{x, {}, {}};

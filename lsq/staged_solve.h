@@ -216,9 +216,10 @@ inline double steps_to_tol(double half, double measure, double tol, int steps,
 // tries the factor. When it is made, CGLS is cut there and factored-cgls
 // goes on from its iterate (and scaled-cgls after it, should it stop short
 // of the test, which a column dropped as dependent that was not quite can
-// cause); otherwise the same CGLS goes on uninterrupted.
+// cause); otherwise the same CGLS goes on uninterrupted. With a factor
+// made by an earlier solve (`ready`), factored-cgls starts from x0.
 template <class Run, class MakeFactor>
-int factored_solve(const LsqPlan& plan, double tol, Run run, MakeFactor make_factor,
+int factored_solve(const LsqPlan& plan, double tol, bool ready, Run run, MakeFactor make_factor,
                    int& iterations, SolveReport& report, LsqMethod* used) {
   long long steps = 0;
   int ret = 1;
@@ -253,7 +254,7 @@ int factored_solve(const LsqPlan& plan, double tol, Run run, MakeFactor make_fac
     }
     return true;
   };
-  if (stage(LsqMethod::ScaledCGLS, first) || !cut) return done();
+  if (!ready && (stage(LsqMethod::ScaledCGLS, first) || !cut)) return done();
   cut = false;
   SolveReport factored = staged_detail::stage_of(report, steps);
   if (stage(LsqMethod::FactoredCGLS, factored)) return done();

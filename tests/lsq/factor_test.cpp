@@ -12,6 +12,8 @@
 #include "lsq/maps.h"
 #include "lsq/min_degree.h"
 #include "lsq/normal_factor.h"
+#include "lsq/vantralsq.h"
+#include "tests/lsq/lsq_problems.h"
 #include "tests/support/generators.h"
 #include "tests/support/triplets.h"
 
@@ -217,6 +219,39 @@ TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillSolvesTheNormalEquati
   std::vector<double> r = vantra_test::multiply(a, x);
   for (std::size_t i = 0; i < r.size(); ++i) r[i] = b[i] - r[i];
   EXPECT_LT(norm(vantra_test::trans_multiply(a, r)), 1e-10 * norm(atb));
+}
+
+// nrel = ||A^T (b - A x)|| / ||A^T b||, recomputed.
+double nrel(const Triplets& a, const std::vector<double>& b, const std::vector<double>& x) {
+  std::vector<double> r = vantra_test::multiply(a, x);
+  for (std::size_t i = 0; i < r.size(); ++i) r[i] = b[i] - r[i];
+  return norm(vantra_test::trans_multiply(a, r)) / norm(vantra_test::trans_multiply(a, b));
+}
+
+TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHandSide) {
+  const Triplets a = lsq_test::second_differences(1000, 2, 1e-3);
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  const vantra::lsq::LsqSolver solver(R, vantra::lsq::LsqOptions{});
+  ASSERT_TRUE(solver.plan().factor);
+  for (unsigned seed : {11u, 12u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, seed);
+    const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
+    MV_Vector_double x(a.n, 0.0);
+    int iterations = 0;
+    double estimate = 0.0;
+    vantra::SolveReport report;
+    vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
+    EXPECT_EQ(solver.solve(b, x, iterations, estimate, report, &used), 0);
+    EXPECT_EQ(used, vantra::lsq::LsqMethod::FactoredCGLS);
+    EXPECT_EQ(report.history.size(), static_cast<std::size_t>(iterations));
+    // The first solve runs the pilot; the second starts with the factor.
+    if (seed == 11u)
+      EXPECT_GT(iterations, vantra::lsq::kFactorPilot);
+    else
+      EXPECT_LE(iterations, 3);
+    EXPECT_LT(nrel(a, bv, std::vector<double>(x.data(), x.data() + x.size())), 1e-6);
+  }
 }
 
 }  // namespace
