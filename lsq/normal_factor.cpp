@@ -137,8 +137,9 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
     w[uk] = 0.0;
     const long long begin = pattern.ptr[uk], end = pattern.ptr[uk + 1];
     if (!(d > kDependentPivot * g.diag[up])) {
-      // Dropped: no update goes out of this column.
+      // Dropped: a unit pivot, and no update goes out of this column.
       ++dropped;
+      diag[uk] = 1.0;
       for (long long t = begin; t < end; ++t)
         w[static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(t)])] = 0.0;
       next[uk] = end;
@@ -179,10 +180,6 @@ void NormalFactor::apply(const double* g, double* out) const {
   // L y = P S g, column by column.
   for (int k = 0; k < n; ++k) {
     const std::size_t uk = static_cast<std::size_t>(k);
-    if (diag_[uk] == 0.0) {
-      y[k] = 0.0;
-      continue;
-    }
     const double yk = y[k] / diag_[uk];
     y[k] = yk;
     for (long long t = ptr_[uk]; t < ptr_[uk + 1]; ++t)
@@ -191,7 +188,6 @@ void NormalFactor::apply(const double* g, double* out) const {
   // L^T y = y, backwards.
   for (int k = n - 1; k >= 0; --k) {
     const std::size_t uk = static_cast<std::size_t>(k);
-    if (diag_[uk] == 0.0) continue;
     double sum = y[k];
     for (long long t = ptr_[uk]; t < ptr_[uk + 1]; ++t)
       sum -= val_[static_cast<std::size_t>(t)] * y[rows_[static_cast<std::size_t>(t)]];

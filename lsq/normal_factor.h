@@ -8,10 +8,12 @@
 // condition of G costs only accuracy of the factor, never of the answer.
 // A pivot that falls below kDependentPivot of its diagonal (a column, or
 // row, within about 1e-5 of the span of those before it, or an empty one)
-// is dropped: its column of L is cleared and M is zero there, so the
-// preconditioned iteration leaves that entry of x (or of the residual
-// space) alone; for a rank-deficient A that keeps the iteration on a
-// basis of the rest.
+// is dropped: it becomes 1 and its column of L is cleared, so M stays
+// positive definite (on the nonempty columns) and the preconditioned
+// iteration still reaches every column; each dropped column may cost it a
+// step or two. (M made zero there instead would hold x's entry fixed, which
+// stalls the iteration above a tight tolerance when the column was
+// dependent only nearly: `bayer10` at 1e-10.)
 #ifndef VANTRA_LSQ_NORMAL_FACTOR_H
 #define VANTRA_LSQ_NORMAL_FACTOR_H
 
@@ -49,7 +51,7 @@ class NormalFactor {
   std::vector<long long> ptr_;  // L by columns, strictly below the diagonal
   std::vector<int> rows_;       // (positions in the order)
   std::vector<double> val_;
-  std::vector<double> diag_;    // L's diagonal; 0 for a dropped pivot
+  std::vector<double> diag_;    // L's diagonal (1 for a dropped pivot)
   std::vector<double> scale_;
   int dropped_ = 0;
   mutable std::vector<double> work_;

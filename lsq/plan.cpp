@@ -157,7 +157,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
       // Column-scaled CGLS from x0, without a pilot.
       colouring_ = ColumnColouring{};
       column_weight_ = plan_scaled_cgls(plan_, options_.maxit, column_scale_);
-      plan_.factor = A.dim(1) <= kFactorColumns;
+      plan_.factor = A.dim(1) <= kFactorLaterColumns;
       plan_.setup_seconds = seconds_now() - t0;
       return;
     }
@@ -185,17 +185,21 @@ void LsqSolver::plan_rest() const {
   plan_.setup_seconds += seconds_now() - t0;
 }
 
-bool LsqSolver::make_factor(double steps_left) const {
-  if (factor_state_ == 0) {
-    const double nnz = static_cast<double>(A_.NumNonzeros());
-    FactorLimits limits;
-    const double budget =
-        (options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget()) / 16.0;
-    limits.max_entries = static_cast<long long>(std::min(kFactorEntries * nnz, budget));
-    limits.max_work = kFactorWork * nnz * steps_left;
-    factor_state_ = factor_.factor(A_.rows(), A_.columns(), true, column_scale_, limits) ? 1 : -1;
-  }
-  return factor_state_ > 0;
+bool LsqSolver::make_factor(long long step, double steps_left) const {
+  if (factored_) return true;
+  const bool first = step <= kFactorPilot;
+  if (A_.dim(1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
+  const double nnz = static_cast<double>(A_.NumNonzeros());
+  FactorLimits limits;
+  limits.max_work = first ? kFactorWork * nnz * steps_left
+                          : kFactorLaterWork * nnz * static_cast<double>(step);
+  if (!(limits.max_work > factor_tried_)) return false;
+  factor_tried_ = limits.max_work;
+  const double budget =
+      (options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget()) / 16.0;
+  limits.max_entries = static_cast<long long>(std::min(kFactorEntries * nnz, budget));
+  factored_ = factor_.factor(A_.rows(), A_.columns(), true, column_scale_, limits);
+  return factored_;
 }
 
 int LsqSolver::restart_for(LsqMethod method) const {

@@ -65,8 +65,10 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
     return run(method, b, x, restart, its, estimate, stage_report);
   };
   if (plan_.factor)
-    return factored_solve(plan_, options_.tol, factor_state_ > 0, stage,
-                          [this](double steps_left) { return make_factor(steps_left); },
+    return factored_solve(plan_, options_.tol, factored_, stage,
+                          [this](long long step, double steps_left) {
+                            return make_factor(step, steps_left);
+                          },
                           iterations, report, used);
   KeptX<MV_Vector_double> keep{x, {}, {}};
   return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, iterations,

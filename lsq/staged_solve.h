@@ -242,14 +242,16 @@ int factored_solve(const LsqPlan& plan, double tol, bool ready, Run run, MakeFac
   SolveReport first = staged_detail::stage_of(report, 0);
   const ProgressCallback caller = first.progress;
   double half = 0.0;
+  long long next_try = kFactorPilot;
   const long long maxit = plan.maxit;
   first.progress = [&](long long it, double measure, double seconds) {
     if (caller && !caller(it, measure, seconds)) return false;
-    if (it == kFactorPilot / 2) half = measure;
-    if (it == kFactorPilot && maxit > it) {
+    if (it == next_try / 2) half = measure;
+    if (it == next_try && maxit > it) {
+      next_try *= kFactorRetry;
       const double left = static_cast<double>(maxit - it);
-      const double needed = steps_to_tol(half, measure, tol, kFactorPilot / 2, left);
-      cut = make_factor(std::min(needed, left));
+      const double needed = steps_to_tol(half, measure, tol, static_cast<int>(it - it / 2), left);
+      cut = make_factor(it, std::min(needed, left));
       return !cut;
     }
     return true;

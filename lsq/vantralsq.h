@@ -54,7 +54,7 @@ struct LsqPlan {
   int maxit = 0;         // iteration limit
   int colours = 0;       // colours of the sweep order; 0: natural column order
   bool pilot = false;    // staged: a pilot first, the rest when it does not converge
-  bool factor = false;   // scaled-cgls: factored-cgls may follow kFactorPilot steps
+  bool factor = false;   // scaled-cgls: factored-cgls may follow (kFactorPilot)
   double setup_seconds = 0.0;  // norms and colouring
 };
 
@@ -69,15 +69,24 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 // kFactorColumns columns, the Cholesky factor of D^-1 A^T A D^-1 (a
 // minimum-degree order, normal_factor.h) is tried, within limits made from
 // the steps CGLS would still need at its rate so far: the factor's entries
-// at most kFactorEntries times A's, its work (the sum of its squared column
-// counts, and that of the order's search) at most kFactorWork times A's
-// entries per step left. With it CGLS (factored-cgls) needs a few steps; a
-// factor that is not made, or a factored CGLS that stagnates (a column
-// dropped as dependent that was not quite), leaves the rest to scaled-cgls.
+// at most kFactorEntries times A's, its work (forming G, the order's
+// search, the sum of L's squared column counts) at most kFactorWork times
+// A's entries per step left. The rate underestimates what a hard problem
+// needs, so the factor is tried again, for A of up to kFactorLaterColumns
+// columns, after kFactorRetry times as many steps each time (256, 2 048,
+// ...), with kFactorLaterWork times A's entries per step taken so far: a
+// try that gives up costs at most about half of the CGLS work before it
+// (a unit of the work costs three to five times a product's entry), and the
+// tries together about as much. With the factor CGLS (factored-cgls) needs
+// a few steps; a factored CGLS that stagnates (a column dropped as
+// dependent that was not quite) leaves the rest to scaled-cgls.
 constexpr int kFactorPilot = 32;
 constexpr int kFactorColumns = 8192;
 constexpr double kFactorEntries = 8.0;
 constexpr double kFactorWork = 0.5;
+constexpr int kFactorRetry = 8;
+constexpr int kFactorLaterColumns = 65536;
+constexpr double kFactorLaterWork = 0.2;
 
 class LsqSolver {
  public:
@@ -117,9 +126,12 @@ class LsqSolver {
   void plan_rest() const;
   // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
-  // Makes the factor of factored-cgls, once, for CGLS's `steps_left` at its
-  // rate so far; true when it is there.
-  bool make_factor(double steps_left) const;
+  // Tries the factor of factored-cgls at CGLS's step `step`, `steps_left`
+  // being what CGLS would still need at its rate so far (the first try) and
+  // `step` itself the measure of the later ones; a try within limits no
+  // larger than an earlier one's is not made again. True when the factor is
+  // there.
+  bool make_factor(long long step, double steps_left) const;
 
   LsqOperator A_;
   LsqOptions options_;
@@ -132,7 +144,8 @@ class LsqSolver {
   mutable ColumnColouring colouring_;
   mutable bool coloured_ = false;
   mutable NormalFactor factor_;
-  mutable int factor_state_ = 0;  // 0: not tried, 1: made, -1: not made
+  mutable bool factored_ = false;      // the factor is made
+  mutable double factor_tried_ = 0.0;  // the largest work limit tried
   mutable LsqPlan plan_;
 };
 

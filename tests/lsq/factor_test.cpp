@@ -9,10 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "lsq/lsq_operator.h"
 #include "lsq/maps.h"
 #include "lsq/min_degree.h"
 #include "lsq/normal_factor.h"
 #include "lsq/vantralsq.h"
+#include "solvers/cgls.h"
 #include "tests/lsq/lsq_problems.h"
 #include "tests/support/generators.h"
 #include "tests/support/triplets.h"
@@ -192,33 +194,53 @@ TEST(LsqNormalFactor, InvertsTheNormalMatrixOfTallAndWideMatrices) {
   }
 }
 
-TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillSolvesTheNormalEquations) {
-  // Column 7 repeats column 2 times 3, column 11 is empty.
+TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillPreconditionsCgls) {
+  // Column 7 repeats column 2 times 3 (exactly), column 13 is column 4 plus
+  // 1e-7 of column 5 (nearly), column 11 is empty.
   const Triplets base = vantra_test::random_merged_per_column(300, 40, 5, 9);
   Triplets a;
   a.m = base.m;
   a.n = base.n;
   for (std::size_t e = 0; e < base.nnz(); ++e) {
-    if (base.col[e] == 7 || base.col[e] == 11) continue;
-    a.add(base.row[e], base.col[e], base.val[e]);
-    if (base.col[e] == 2) a.add(base.row[e], 7, 3.0 * base.val[e]);
+    const int j = base.col[e];
+    if (j == 7 || j == 11 || j == 13) continue;
+    a.add(base.row[e], j, base.val[e]);
+    if (j == 2) a.add(base.row[e], 7, 3.0 * base.val[e]);
+    if (j == 4) a.add(base.row[e], 13, base.val[e]);
+    if (j == 5) a.add(base.row[e], 13, 1e-7 * base.val[e]);
   }
   const CompRow_Mat_double R = vantra_test::to_comprow(a);
-  const CompCol_Mat_double C(R);
-  const std::vector<double> s = vantra::lsq::reciprocal_column_norms(C);
+  const vantra::lsq::LsqOperator A(R);
+  const std::vector<double> s = vantra::lsq::reciprocal_column_norms(A.columns());
   vantra::lsq::NormalFactor f;
-  ASSERT_TRUE(f.factor(R, C, true, s, unlimited()));
-  EXPECT_EQ(f.dropped(), 2);
-  // x = M A^T b: the dropped entries stay zero, and since the twin is
-  // exactly dependent the rest still meets the normal equations.
-  const std::vector<double> b = vantra_test::random_vector(a.m, 10);
-  const std::vector<double> atb = vantra_test::trans_multiply(a, b);
-  const std::vector<double> x = applied(f, atb);
-  EXPECT_EQ(x[11], 0.0);
-  EXPECT_TRUE(x[2] == 0.0 || x[7] == 0.0);
-  std::vector<double> r = vantra_test::multiply(a, x);
-  for (std::size_t i = 0; i < r.size(); ++i) r[i] = b[i] - r[i];
-  EXPECT_LT(norm(vantra_test::trans_multiply(a, r)), 1e-10 * norm(atb));
+  ASSERT_TRUE(f.factor(R, A.columns(), true, s, unlimited()));
+  EXPECT_EQ(f.dropped(), 3);
+  // The empty column's entry of M g is zero whatever g.
+  const std::vector<double> ones(static_cast<std::size_t>(a.n), 1.0);
+  EXPECT_EQ(applied(f, ones)[11], 0.0);
+  // CGLS with M reaches a tight tolerance on the true measure in a few
+  // steps, the nearly dependent column included.
+  for (const double noise : {0.0, 0.3}) {
+    SCOPED_TRACE(noise);
+    std::vector<double> bv = vantra_test::multiply(a, vantra_test::random_vector(a.n, 10));
+    const std::vector<double> extra = vantra_test::random_vector(a.m, 11);
+    for (std::size_t i = 0; i < bv.size(); ++i) bv[i] += noise * extra[i];
+    const MV_Vector_double b(bv.data(), a.m);
+    MV_Vector_double x(a.n, 0.0);
+    int iterations = 50;
+    double tol = 1e-12, time = 0.0;
+    const int ret = vantra::gmres_detail::cgls(A, x, b, f, vantra::gmres_detail::CglsTest::Normal,
+                                               iterations, tol, time,
+                                               vantra::gmres_detail::millisecond_clock(), nullptr);
+    EXPECT_EQ(ret, 0);
+    EXPECT_LE(iterations, 12);
+    const std::vector<double> xv(x.data(), x.data() + x.size());
+    std::vector<double> r = vantra_test::multiply(a, xv);
+    for (std::size_t i = 0; i < r.size(); ++i) r[i] = bv[i] - r[i];
+    EXPECT_LT(norm(vantra_test::trans_multiply(a, r)),
+              1e-12 * norm(vantra_test::trans_multiply(a, bv)));
+    EXPECT_EQ(xv[11], 0.0);
+  }
 }
 
 // nrel = ||A^T (b - A x)|| / ||A^T b||, recomputed.
