@@ -65,13 +65,15 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
   std::vector<int> out;
   out.reserve(un);
   double work = 0.0;
-  for (int k = 0; k < sparse; ++k) {
+  int done = 0;  // vertices eliminated
+  while (done < sparse) {
     while (head[static_cast<std::size_t>(lowest)] < 0) ++lowest;
     const int p = head[static_cast<std::size_t>(lowest)];
     remove(p);
     const std::size_t up = static_cast<std::size_t>(p);
     eliminated[up] = 1;
     out.push_back(p);
+    ++done;
     // L_p: p's variables and the members of its elements, which it absorbs.
     std::vector<int> lp;
     in_pivot[up] = p;
@@ -118,11 +120,40 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
       vi.resize(kept);
       work += static_cast<double>(ei.size() + vi.size());
     }
+    // An element now wholly inside L_p adds nothing to its members'
+    // adjacency: it is absorbed as well. A member left with no variable
+    // and no element but p neighbours exactly L_p: it is eliminated now
+    // (its clique is p's, less itself), and leaves L_p.
+    std::size_t stay = 0;
+    for (const int i : lp) {
+      const std::size_t ui = static_cast<std::size_t>(i);
+      std::vector<int>& ei = elems[ui];
+      std::size_t kept = 0;
+      for (const int e : ei) {
+        const std::size_t ue = static_cast<std::size_t>(e);
+        if (e != p && !absorbed[ue] && outside[ue] == 0) {
+          absorbed[ue] = 1;
+          std::vector<int>().swap(members[ue]);
+        }
+        if (!absorbed[ue]) ei[kept++] = e;
+      }
+      ei.resize(kept);
+      if (vars[ui].empty() && kept == 1) {
+        remove(i);
+        eliminated[ui] = 1;
+        out.push_back(i);
+        ++done;
+        std::vector<int>().swap(ei);
+      } else {
+        lp[stay++] = i;
+      }
+    }
+    lp.resize(stay);
     // The new degrees: |A_i| + |L_p \ i| + sum of |L_e \ L_p| over the
     // other elements, at most the variables left.
     // (p is the last of each member's elements, and its own count is left
     // out.)
-    const long long left = static_cast<long long>(sparse - k - 1);
+    const long long left = static_cast<long long>(sparse - done);
     const long long lp_size = static_cast<long long>(lp.size());
     for (const int i : lp) {
       const std::size_t ui = static_cast<std::size_t>(i);

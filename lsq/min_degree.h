@@ -5,7 +5,10 @@
 //                   clique of its neighbours, absorbing the elements it
 //                   belonged to, and a vertex's degree is bounded by its
 //                   variable neighbours, the new element and what its other
-//                   elements hold outside the new one; vertices of a degree
+//                   elements hold outside the new one (an element wholly
+//                   inside the new one is absorbed too, and a vertex left
+//                   adjacent to the new element alone is eliminated with
+//                   it); vertices of a degree
 //                   far above the typical one (dense rows of G) are left out
 //                   of the graph and go last, as they would meet every clique;
 //   factor_pattern  the rows of every column of L, from the elimination
