@@ -119,7 +119,8 @@ int DistLsqSolver::run(lsq::LsqMethod method, const Segment& b, Segment& x, int 
     case LsqMethod::ScaledBA:
     case LsqMethod::ScaledCGLS:
     case LsqMethod::Cgls:
-    case LsqMethod::FactoredCGLS: break;  // (a single process's plan only)
+    case LsqMethod::FactoredCGLS:
+    case LsqMethod::FactoredAB: break;  // (a single process's plan only)
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,

@@ -3,7 +3,9 @@
 //   NR-SOR     B u = z after nin SOR sweeps on min ||u - A z||_2 from z = 0
 //              (inner iterations on the normal equations A^T A z = A^T u),
 //   columns    B u = D^-2 A^T u,    D   = diag(||a_j||)  (column scaling),
-//   rows       B u = A^T D_r^-2 u,  D_r = diag(||row_i||) (row scaling, AB).
+//   rows       B u = A^T D_r^-2 u,  D_r = diag(||row_i||) (row scaling, AB),
+//   factored   B u = A^T M u,       M ~ (A A^T)^-1 from the factor of the
+//                                   row-scaled A A^T (normal_factor.h; AB).
 // Empty columns and zero rows get a zero scale: they never enter z.
 #ifndef VANTRA_LSQ_MAPS_H
 #define VANTRA_LSQ_MAPS_H
@@ -12,6 +14,7 @@
 
 #include "lsq/colouring.h"
 #include "lsq/lsq_operator.h"
+#include "lsq/normal_factor.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -95,6 +98,21 @@ class RowScaledMap {
  private:
   const LsqOperator& A_;
   const std::vector<double>& s_;
+};
+
+class FactoredRowMap {
+ public:
+  static constexpr bool is_transpose = false;
+  FactoredRowMap(const LsqOperator& A, const NormalFactor& M) : A_(A), M_(M) {}
+  MV_Vector_double operator()(const MV_Vector_double& u) const {
+    MV_Vector_double w(u.size(), 0.0);
+    M_.apply(&u[0], &w[0]);
+    return A_.trans_mult(w);
+  }
+
+ private:
+  const LsqOperator& A_;
+  const NormalFactor& M_;
 };
 
 }  // namespace lsq

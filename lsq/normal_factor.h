@@ -7,13 +7,15 @@
 // ill-conditioned A, since the iteration still uses A itself, the squared
 // condition of G costs only accuracy of the factor, never of the answer.
 // A pivot that falls below kDependentPivot of its diagonal (a column, or
-// row, within about 1e-5 of the span of those before it, or an empty one)
+// row, within about 1e-6 of the span of those before it, or an empty one)
 // is dropped: it becomes 1 and its column of L is cleared, so M stays
 // positive definite (on the nonempty columns) and the preconditioned
 // iteration still reaches every column; each dropped column may cost it a
 // step or two. (M made zero there instead would hold x's entry fixed, which
 // stalls the iteration above a tight tolerance when the column was
-// dependent only nearly: `bayer10` at 1e-10.)
+// dependent only nearly: `bayer10` at 1e-10. A larger threshold, 1e-10,
+// took pivots of independent columns of an ill-conditioned A for dependent
+// ones: 9 factored steps on `bayer10` instead of 1.)
 #ifndef VANTRA_LSQ_NORMAL_FACTOR_H
 #define VANTRA_LSQ_NORMAL_FACTOR_H
 
@@ -25,7 +27,7 @@
 namespace vantra {
 namespace lsq {
 
-constexpr double kDependentPivot = 1e-10;
+constexpr double kDependentPivot = 1e-12;
 
 class NormalFactor {
  public:

@@ -38,6 +38,7 @@ const char* method_word(LsqMethod method) {
     case LsqMethod::ScaledCGLS: return "scaled-cgls";
     case LsqMethod::Cgls: return "cgls";
     case LsqMethod::FactoredCGLS: return "factored-cgls";
+    case LsqMethod::FactoredAB: return "factored-ab";
   }
   return "none";
 }
@@ -146,6 +147,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     row_scale_ = reciprocal_row_norms(A_.rows());
     unit_rows_.assign(row_scale_.size(), 1.0);
     rest_pending_ = plan_.pilot;
+    plan_.factor = A.dim(0) <= kFactorLaterColumns;
   } else {
     // The columns are made only when the products need them: on one
     // thread the norms and the colouring come from the rows (the same
@@ -188,7 +190,9 @@ void LsqSolver::plan_rest() const {
 bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
   const bool first = step <= kFactorPilot;
-  if (A_.dim(1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
+  const bool wide = plan_.method == LsqMethod::ScaledAB || plan_.method == LsqMethod::Cgls;
+  if (first && wide) return false;
+  if (A_.dim(wide ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());
   FactorLimits limits;
   limits.max_work = first ? kFactorWork * nnz * steps_left
@@ -198,7 +202,19 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
   const double budget =
       (options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget()) / 16.0;
   limits.max_entries = static_cast<long long>(std::min(kFactorEntries * nnz, budget));
-  factored_ = factor_.factor(A_.rows(), A_.columns(), true, column_scale_, limits);
+  factored_ = factor_.factor(A_.rows(), A_.columns(), !wide, wide ? row_scale_ : column_scale_,
+                             limits);
+  if (factored_ && wide && factor_.dropped() > 0) {
+    // Rows found dependent: B = A^T M would not keep AB-GMRES on the
+    // least-squares solution of an inconsistent problem (the range of B^T,
+    // M times that of A, is not A's), so the plan goes on without it, for
+    // good.
+    factor_ = NormalFactor{};
+    factored_ = false;
+    factor_tried_ = HUGE_VAL;
+  }
+  // factored-ab's basis: after a wide pilot the plan was CGLS's, without one.
+  if (factored_ && wide && plan_.restart < 1) plan_.restart = restart_for(LsqMethod::ScaledAB);
   return factored_;
 }
 

@@ -41,6 +41,11 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
       return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     false, &report, lsq::kLookAB);
     }
+    case LsqMethod::FactoredAB: {
+      const FactoredRowMap B(A_, factor_);
+      return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
+                                    false, &report, lsq::kLookAB);
+    }
     case LsqMethod::None: {
       // No row or no column: every x is a least-squares solution (A^T r is
       // empty or zero), so x0 is returned as it is.
@@ -64,15 +69,23 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   auto stage = [&](LsqMethod method, int restart, int& its, SolveReport& stage_report) {
     return run(method, b, x, restart, its, estimate, stage_report);
   };
-  if (plan_.factor)
-    return factored_solve(plan_, options_.tol, factored_, stage,
-                          [this](long long step, double steps_left) {
-                            return make_factor(step, steps_left);
-                          },
-                          iterations, report, used);
   KeptX<MV_Vector_double> keep{x, {}, {}};
-  return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, iterations,
-                      report, used);
+  auto planned = [&](int& its, SolveReport& stage_report, LsqMethod* stage_used) {
+    return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, its,
+                        stage_report, stage_used);
+  };
+  if (!plan_.factor) return planned(iterations, report, used);
+  // Tall: factored-cgls, then scaled-cgls; wide: factored-ab, then the
+  // plan's AB-GMRES, or CGLS when the residual is too long for its basis.
+  const bool wide = plan_.method == LsqMethod::ScaledAB || plan_.method == LsqMethod::Cgls;
+  const LsqMethod factored = wide ? LsqMethod::FactoredAB : LsqMethod::FactoredCGLS;
+  const LsqMethod fallback =
+      !wide ? LsqMethod::ScaledCGLS : plan_.pilot ? LsqMethod::Cgls : LsqMethod::ScaledAB;
+  return factored_solve(plan_, options_.tol, factored_, factored, fallback, planned, stage,
+                        [this](long long step, double steps_left) {
+                          return make_factor(step, steps_left);
+                        },
+                        iterations, report, used);
 }
 
 }  // namespace lsq

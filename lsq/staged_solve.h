@@ -210,61 +210,6 @@ inline double steps_to_tol(double half, double measure, double tol, int steps,
   return std::max(1.0, std::log(measure / tol) / per_step);
 }
 
-// The plan of a tall A solved by CGLS whose factor may pay (LsqPlan::factor):
-// column-scaled CGLS from x0; when it has not converged after kFactorPilot
-// steps, make_factor(the steps left at its rate from step kFactorPilot / 2)
-// tries the factor. When it is made, CGLS is cut there and factored-cgls
-// goes on from its iterate (and scaled-cgls after it, should it stop short
-// of the test, which a column dropped as dependent that was not quite can
-// cause); otherwise the same CGLS goes on uninterrupted. With a factor
-// made by an earlier solve (`ready`), factored-cgls starts from x0.
-template <class Run, class MakeFactor>
-int factored_solve(const LsqPlan& plan, double tol, bool ready, Run run, MakeFactor make_factor,
-                   int& iterations, SolveReport& report, LsqMethod* used) {
-  long long steps = 0;
-  int ret = 1;
-  bool cut = false;
-  auto stage = [&](LsqMethod method, SolveReport& part) {
-    int its = static_cast<int>(std::max<long long>(plan.maxit - steps, 0));
-    ret = run(method, 0, its, part);
-    steps += static_cast<long long>(part.history.size());
-    staged_detail::append_stage(report, part);
-    if (used != nullptr) *used = method;
-    const bool stopped =
-        part.outcome == Outcome::TimeLimit || (part.outcome == Outcome::Stopped && !cut);
-    return ret == 0 || stopped || steps >= plan.maxit;
-  };
-  auto done = [&]() {
-    iterations = static_cast<int>(std::min<long long>(steps, 2147483647LL));
-    report.iterations = iterations;
-    return ret;
-  };
-  SolveReport first = staged_detail::stage_of(report, 0);
-  const ProgressCallback caller = first.progress;
-  double half = 0.0;
-  long long next_try = kFactorPilot;
-  const long long maxit = plan.maxit;
-  first.progress = [&](long long it, double measure, double seconds) {
-    if (caller && !caller(it, measure, seconds)) return false;
-    if (it == next_try / 2) half = measure;
-    if (it == next_try && maxit > it) {
-      next_try *= kFactorRetry;
-      const double left = static_cast<double>(maxit - it);
-      const double needed = steps_to_tol(half, measure, tol, static_cast<int>(it - it / 2), left);
-      cut = make_factor(it, std::min(needed, left));
-      return !cut;
-    }
-    return true;
-  };
-  if (!ready && (stage(LsqMethod::ScaledCGLS, first) || !cut)) return done();
-  cut = false;
-  SolveReport factored = staged_detail::stage_of(report, steps);
-  if (stage(LsqMethod::FactoredCGLS, factored)) return done();
-  SolveReport rest = staged_detail::stage_of(report, steps);
-  stage(LsqMethod::ScaledCGLS, rest);
-  return done();
-}
-
 // Runs the plan. run(method, restart, iterations, report) -> 0 when converged
 // solves one stage from the current x (iterations: the limit in, the steps
 // taken out); plan_rest() plans what follows the pilot (for a tall A
@@ -325,6 +270,73 @@ int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, K
   iterations = static_cast<int>(std::min<long long>(steps + its, 2147483647LL));
   report.iterations = iterations;
   return ret;
+}
+
+// The plan with the factor of the scaled normal matrix tried on the way
+// (LsqPlan::factor): planned(iterations, report, used) runs the plan as
+// staged_solve does; at its steps kFactorPilot, kFactorRetry times that, and
+// so on, when it has not converged, make_factor(step, the steps left at the
+// rate from half that step) tries the factor. When it is made, the plan is
+// cut there and `factored` (factored-cgls for a tall A, factored-ab for a
+// wide one) goes on from its iterate; should that stop short of the test (a
+// column or row dropped as dependent that was not quite), `fallback` goes
+// on from its best x with the steps left. Otherwise the plan goes on
+// uninterrupted. With a factor made by an earlier solve (`ready`), the
+// factored stage starts from x0. run(method, restart, iterations, report)
+// runs one stage, as staged_solve's.
+template <class Planned, class Run, class MakeFactor>
+int factored_solve(const LsqPlan& plan, double tol, bool ready, LsqMethod factored,
+                   LsqMethod fallback, Planned planned, Run run, MakeFactor make_factor,
+                   int& iterations, SolveReport& report, LsqMethod* used) {
+  long long steps = 0;
+  int ret = 1;
+  auto stage = [&](LsqMethod method) {
+    SolveReport part = staged_detail::stage_of(report, steps);
+    int its = static_cast<int>(std::max<long long>(plan.maxit - steps, 0));
+    const bool basis = method == LsqMethod::FactoredAB || method == LsqMethod::ScaledAB;
+    ret = run(method, basis ? plan.restart : 0, its, part);
+    steps += static_cast<long long>(part.history.size());
+    staged_detail::append_stage(report, part);
+    if (used != nullptr) *used = method;
+    return ret == 0 || part.outcome == Outcome::TimeLimit || part.outcome == Outcome::Stopped ||
+           steps >= plan.maxit;
+  };
+  auto done = [&]() {
+    iterations = static_cast<int>(std::min<long long>(steps, 2147483647LL));
+    report.iterations = iterations;
+    return ret;
+  };
+  if (!ready) {
+    bool cut = false;
+    double half = 0.0;
+    long long next_try = kFactorPilot;
+    const long long maxit = plan.maxit;
+    const ProgressCallback caller = report.progress;
+    report.progress = [&](long long it, double measure, double seconds) {
+      if (caller && !caller(it, measure, seconds)) return false;
+      if (it == next_try / 2) half = measure;
+      if (it == next_try && maxit > it) {
+        next_try *= kFactorRetry;
+        const double left = static_cast<double>(maxit - it);
+        const double needed =
+            steps_to_tol(half, measure, tol, static_cast<int>(it - it / 2), left);
+        cut = make_factor(it, std::min(needed, left));
+        return !cut;
+      }
+      return true;
+    };
+    int its = 0;
+    ret = planned(its, report, used);
+    report.progress = caller;
+    steps = static_cast<long long>(report.history.size());
+    if (!cut) {
+      iterations = its;
+      return ret;
+    }
+  }
+  if (stage(factored)) return done();
+  stage(fallback);
+  return done();
 }
 
 }  // namespace lsq

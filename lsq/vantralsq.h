@@ -38,11 +38,13 @@ struct LsqOptions {
   int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
-enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls, FactoredCGLS };
+enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls, FactoredCGLS, FactoredAB };
 
 // "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab", "ab"
 // (plain AB-GMRES, B = A^T), "scaled-cgls", "cgls", "factored-cgls" (CGLS
-// preconditioned by a sparse Cholesky factor of the column-scaled A^T A).
+// preconditioned by a sparse Cholesky factor of the column-scaled A^T A),
+// "factored-ab" (AB-GMRES with B = A^T M, M from the factor of the
+// row-scaled A A^T).
 const char* method_word(LsqMethod method);
 
 // What was chosen.
@@ -54,7 +56,7 @@ struct LsqPlan {
   int maxit = 0;         // iteration limit
   int colours = 0;       // colours of the sweep order; 0: natural column order
   bool pilot = false;    // staged: a pilot first, the rest when it does not converge
-  bool factor = false;   // scaled-cgls: factored-cgls may follow (kFactorPilot)
+  bool factor = false;   // factored-cgls or factored-ab may follow (kFactorPilot)
   double setup_seconds = 0.0;  // norms and colouring
 };
 
@@ -64,22 +66,30 @@ constexpr int kMinRestart = 100;
 constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
 constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
 
-// A tall A whose columns do not fall in two colours starts with column-scaled
-// CGLS. When it has not converged after kFactorPilot steps and A has at most
-// kFactorColumns columns, the Cholesky factor of D^-1 A^T A D^-1 (a
-// minimum-degree order, normal_factor.h) is tried, within limits made from
-// the steps CGLS would still need at its rate so far: the factor's entries
-// at most kFactorEntries times A's, its work (forming G, the order's
-// search, the sum of L's squared column counts) at most kFactorWork times
-// A's entries per step left. The rate underestimates what a hard problem
-// needs, so the factor is tried again, for A of up to kFactorLaterColumns
-// columns, after kFactorRetry times as many steps each time (256, 2 048,
-// ...), with kFactorLaterWork times A's entries per step taken so far: a
-// try that gives up costs at most about half of the CGLS work before it
-// (a unit of the work costs three to five times a product's entry), and the
-// tries together about as much. With the factor CGLS (factored-cgls) needs
-// a few steps; a factored CGLS that stagnates (a column dropped as
-// dependent that was not quite) leaves the rest to scaled-cgls.
+// A tall A whose columns do not fall in two colours is solved by
+// column-scaled CGLS, a wide one by AB-GMRES (and CGLS). When the solve has
+// not converged after kFactorPilot steps and A has at most kFactorColumns
+// columns (rows when wide), the Cholesky factor of D^-1 A^T A D^-1 (of
+// D_r^-1 A A^T D_r^-1 when wide; a minimum-degree order, normal_factor.h) is
+// tried, within limits made from the steps the solve would still need at
+// its rate so far: the factor's entries at most kFactorEntries times A's,
+// its work (forming G, the order's search, the sum of L's squared column
+// counts) at most kFactorWork times A's entries per step left. The rate
+// underestimates what a hard problem needs, so the factor is tried again,
+// for A of up to kFactorLaterColumns columns (rows), after kFactorRetry
+// times as many steps each time (256, 2 048, ...), with kFactorLaterWork
+// times A's entries per step taken so far: a try that gives up costs at
+// most about half of the work before it (a unit of the work costs three to
+// five times a product's entry), and the tries together about as much.
+// A wide A whose rows the factor finds dependent goes on without it (with
+// B = A^T M, AB-GMRES would not keep to the least-squares solution of an
+// inconsistent problem). A wide A skips the first try: its AB-GMRES and CGLS speed up as they go,
+// so their early rate foretells little (`gemat1`: 178 more steps at the rate
+// of steps 16 to 32; it took 41).
+// With the factor, CGLS (factored-cgls) or AB-GMRES (factored-ab, which
+// keeps x in x0 + range(A^T)) needs a few steps; one that stops short of
+// the test (a column or row dropped as dependent that was not quite) leaves
+// the rest to scaled-cgls (wide: the plan's AB-GMRES or CGLS).
 constexpr int kFactorPilot = 32;
 constexpr int kFactorColumns = 8192;
 constexpr double kFactorEntries = 8.0;
@@ -126,11 +136,11 @@ class LsqSolver {
   void plan_rest() const;
   // The restart length of `method` (doc/lsq.md, rule 4).
   int restart_for(LsqMethod method) const;
-  // Tries the factor of factored-cgls at CGLS's step `step`, `steps_left`
-  // being what CGLS would still need at its rate so far (the first try) and
-  // `step` itself the measure of the later ones; a try within limits no
-  // larger than an earlier one's is not made again. True when the factor is
-  // there.
+  // Tries the factor of factored-cgls (factored-ab) at the solve's step
+  // `step`, `steps_left` being what it would still need at its rate so far
+  // (the first try) and `step` itself the measure of the later ones; a try
+  // within limits no larger than an earlier one's is not made again. True
+  // when the factor is there.
   bool make_factor(long long step, double steps_left) const;
 
   LsqOperator A_;

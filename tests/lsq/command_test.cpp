@@ -84,6 +84,12 @@ std::vector<Case> taxonomy() {
                        random_merged_per_column(300, 1000, 3, 10).transposed(), 9)
                        .transposed(),
                    0.3, "scaled-ab"});
+  // Wide and banded, past 256 steps (a pilot and CGLS): AB-GMRES with
+  // B = A^T M, M from the factor of A A^T. With rows in pairs (rank-deficient)
+  // the factor finds rows dependent and the plan goes on without it.
+  cases.push_back({"wide banded", lsq_test::second_differences(1500, 1, 0.0), 0.0, "factored-ab"});
+  cases.push_back({"wide banded rank-deficient",
+                   lsq_test::second_differences(700, 2, 0.0).transposed(), 0.0, "scaled-ab"});
   // Wide with a residual too long for the full basis, inconsistent (rows in
   // equal pairs): the AB-GMRES pilot cannot meet relres, CGLS goes on.
   cases.push_back({"wide long inconsistent",
