@@ -51,6 +51,7 @@ TEST(LsqThreads, OneTwoAndSevenThreadsGiveTheSameBits) {
       {"two colours", lsq_test::random_two_colour(80000, 20000, 8), "scaled-ba", false},
       {"small tall", vantra_test::random_merged_per_column(500, 100, 4, 4), "scaled-cgls", false},
       {"banded", lsq_test::second_differences(3000, 2, 1e-3), "factored-cgls", false},
+      {"wide banded", lsq_test::second_differences(3000, 1, 0.0), "factored-ab", false},
       {"wide", vantra_test::random_merged_per_column(1000, 4000, 2, 5), "scaled-ab", false},
       {"wide long", lsq_test::paired_columns(12000, 3000, 3, 0.0, 6).transposed(), "cgls", false},
   };
