@@ -9,9 +9,7 @@ namespace vantra {
 namespace lsq {
 namespace {
 
-// One form of A: ptr/idx/val of the lines (columns of A for A^T A) whose
-// products G_jk = s_j s_k sum_i a_ij a_ik are formed, and `cross`, the other
-// form, through which a line reaches the lines it shares an index with.
+// One form of A: ptr/idx/val of its lines (its columns, or its rows).
 struct Lines {
   const int* ptr;
   const int* idx;
@@ -19,7 +17,8 @@ struct Lines {
 };
 
 // G as a symmetric pattern with both triangles and the diagonal apart; false
-// when its entries would exceed max_entries.
+// when its entries would exceed max_entries or one is not finite (the sums
+// overflow where A's entries pass about 1e154, as CGLS's own would).
 struct Gram {
   std::vector<long long> ptr;
   std::vector<int> idx;
@@ -27,6 +26,9 @@ struct Gram {
   std::vector<double> diag;
 };
 
+// G_jk = s_j s_k sum_i a_ij a_ik over the `lines` j (the columns of A for
+// A^T A), each reaching the lines k it shares an index i with through
+// `cross`, the other form.
 bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<double>& s,
                long long max_entries, Gram* g) {
   const std::size_t un = static_cast<std::size_t>(n);
@@ -53,6 +55,7 @@ bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<
     const double sj = s[static_cast<std::size_t>(j)];
     for (const int k : touched) {
       const double v = acc[static_cast<std::size_t>(k)] * sj * s[static_cast<std::size_t>(k)];
+      if (!std::isfinite(v)) return false;
       if (k == j) {
         g->diag[static_cast<std::size_t>(j)] = v;
       } else if (v != 0.0) {
@@ -159,6 +162,11 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
       head[r] = k;
     }
   }
+  // A factor with an entry that is not finite is of no use.
+  for (const double v : val)
+    if (!std::isfinite(v)) return false;
+  for (const double v : diag)
+    if (!std::isfinite(v)) return false;
   order_ = std::move(order);
   ptr_ = std::move(pattern.ptr);
   rows_ = std::move(pattern.rows);

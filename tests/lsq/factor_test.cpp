@@ -194,6 +194,17 @@ TEST(LsqNormalFactor, InvertsTheNormalMatrixOfTallAndWideMatrices) {
   }
 }
 
+TEST(LsqNormalFactor, IsNotMadeWhenItsEntriesOverflow) {
+  // Entries of 1e160: their products overflow, whatever the scales.
+  Triplets a = vantra_test::random_merged_per_column(100, 20, 4, 12);
+  for (double& v : a.val) v *= 1e160;
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  const CompCol_Mat_double C(R);
+  vantra::lsq::NormalFactor f;
+  EXPECT_FALSE(f.factor(R, C, true, vantra::lsq::reciprocal_column_norms(C), unlimited()));
+  EXPECT_EQ(f.size(), 0);
+}
+
 TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillPreconditionsCgls) {
   // Column 7 repeats column 2 times 3 (exactly), column 13 is column 4 plus
   // 1e-7 of column 5 (nearly), column 11 is empty.
