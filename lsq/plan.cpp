@@ -191,7 +191,7 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
   const bool first = step <= kFactorPilot;
   const bool wide = plan_.method == LsqMethod::ScaledAB || plan_.method == LsqMethod::Cgls;
-  if (first && wide) return false;
+  if (first && wide && plan_.pilot) return false;
   if (A_.dim(wide ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());
   FactorLimits limits;

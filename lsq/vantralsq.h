@@ -83,9 +83,10 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 // five times a product's entry), and the tries together about as much.
 // A wide A whose rows the factor finds dependent goes on without it (with
 // B = A^T M, AB-GMRES would not keep to the least-squares solution of an
-// inconsistent problem). A wide A skips the first try: its AB-GMRES and CGLS speed up as they go,
-// so their early rate foretells little (`gemat1`: 178 more steps at the rate
-// of steps 16 to 32; it took 41).
+// inconsistent problem). A wide A whose residual is too long for the whole
+// basis (a pilot, then CGLS) skips the first try: its CGLS speeds up as it
+// goes, so the early rate foretells little (`gemat1`: 178 more steps at the
+// rate of steps 16 to 32; it took 41).
 // With the factor, CGLS (factored-cgls) or AB-GMRES (factored-ab, which
 // keeps x in x0 + range(A^T)) needs a few steps; one that stops short of
 // the test (a column or row dropped as dependent that was not quite) leaves
