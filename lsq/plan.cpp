@@ -200,8 +200,9 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (!(limits.max_work > factor_tried_)) return false;
   factor_tried_ = limits.max_work;
   const double budget =
-      (options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget()) / 16.0;
-  limits.max_entries = static_cast<long long>(std::min(kFactorEntries * nnz, budget));
+      options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget();
+  limits.max_entries =
+      static_cast<long long>(std::min(kFactorEntries * nnz, budget / kFactorBytesPerEntry));
   factored_ = factor_.factor(A_.rows(), A_.columns(), !wide, wide ? row_scale_ : column_scale_,
                              limits);
   if (factored_ && wide && factor_.dropped() > 0) {

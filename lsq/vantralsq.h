@@ -94,6 +94,10 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 constexpr int kFactorPilot = 32;
 constexpr int kFactorColumns = 8192;
 constexpr double kFactorEntries = 8.0;
+// The bytes an entry of L stands for while the factor is made (L's index and
+// value, G's, the order's lists and the pattern's work): the entries are
+// also at most the memory budget over this.
+constexpr double kFactorBytesPerEntry = 64.0;
 constexpr double kFactorWork = 0.5;
 constexpr int kFactorRetry = 8;
 constexpr int kFactorLaterColumns = 65536;

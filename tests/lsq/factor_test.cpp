@@ -285,6 +285,20 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
       EXPECT_LE(iterations, 3);
     EXPECT_LT(nrel(a, bv, std::vector<double>(x.data(), x.data() + x.size())), 1e-6);
   }
+  // A memory budget too small for the factor's entries leaves the solve to
+  // column-scaled CGLS.
+  vantra::lsq::LsqOptions small;
+  small.memory_limit = 64.0 * 1024;
+  const vantra::lsq::LsqSolver tight(R, small);
+  const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, 13);
+  const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
+  MV_Vector_double x(a.n, 0.0);
+  int iterations = 0;
+  double estimate = 0.0;
+  vantra::SolveReport report;
+  vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
+  tight.solve(b, x, iterations, estimate, report, &used);
+  EXPECT_EQ(used, vantra::lsq::LsqMethod::ScaledCGLS);
 }
 
 }  // namespace
