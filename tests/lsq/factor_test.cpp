@@ -261,6 +261,29 @@ double nrel(const Triplets& a, const std::vector<double>& b, const std::vector<d
   return norm(vantra_test::trans_multiply(a, r)) / norm(vantra_test::trans_multiply(a, b));
 }
 
+// One solve with `solver` from x0 = 0: what it returns and reports, and x's
+// recomputed nrel.
+struct Solved {
+  int ret = 0;
+  int iterations = 0;
+  std::size_t history = 0;
+  vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
+  double nrel = 0.0;
+};
+
+Solved solve_once(const vantra::lsq::LsqSolver& solver, const Triplets& a,
+                  const std::vector<double>& bv) {
+  const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
+  MV_Vector_double x(a.n, 0.0);
+  double estimate = 0.0;
+  vantra::SolveReport report;
+  Solved s;
+  s.ret = solver.solve(b, x, s.iterations, estimate, report, &s.used);
+  s.history = report.history.size();
+  s.nrel = nrel(a, bv, std::vector<double>(x.data(), x.data() + x.size()));
+  return s;
+}
+
 TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHandSide) {
   const Triplets a = lsq_test::second_differences(1000, 2, 1e-3);
   const CompRow_Mat_double R = vantra_test::to_comprow(a);
@@ -268,37 +291,24 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
   ASSERT_TRUE(solver.plan().factor);
   for (unsigned seed : {11u, 12u}) {
     SCOPED_TRACE(seed);
-    const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, seed);
-    const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
-    MV_Vector_double x(a.n, 0.0);
-    int iterations = 0;
-    double estimate = 0.0;
-    vantra::SolveReport report;
-    vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
-    EXPECT_EQ(solver.solve(b, x, iterations, estimate, report, &used), 0);
-    EXPECT_EQ(used, vantra::lsq::LsqMethod::FactoredCGLS);
-    EXPECT_EQ(report.history.size(), static_cast<std::size_t>(iterations));
+    const Solved s = solve_once(solver, a, lsq_test::right_hand_side(a, 0.1, seed));
+    EXPECT_EQ(s.ret, 0);
+    EXPECT_EQ(s.used, vantra::lsq::LsqMethod::FactoredCGLS);
+    EXPECT_EQ(s.history, static_cast<std::size_t>(s.iterations));
     // The first solve runs the pilot; the second starts with the factor.
     if (seed == 11u)
-      EXPECT_GT(iterations, vantra::lsq::kFactorPilot);
+      EXPECT_GT(s.iterations, vantra::lsq::kFactorPilot);
     else
-      EXPECT_LE(iterations, 3);
-    EXPECT_LT(nrel(a, bv, std::vector<double>(x.data(), x.data() + x.size())), 1e-6);
+      EXPECT_LE(s.iterations, 3);
+    EXPECT_LT(s.nrel, 1e-6);
   }
   // A memory budget too small for the factor's entries leaves the solve to
-  // column-scaled CGLS.
+  // column-scaled CGLS (which does not reach 1e-6 here within its limit).
   vantra::lsq::LsqOptions small;
   small.memory_limit = 64.0 * 1024;
   const vantra::lsq::LsqSolver tight(R, small);
-  const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, 13);
-  const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
-  MV_Vector_double x(a.n, 0.0);
-  int iterations = 0;
-  double estimate = 0.0;
-  vantra::SolveReport report;
-  vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
-  tight.solve(b, x, iterations, estimate, report, &used);
-  EXPECT_EQ(used, vantra::lsq::LsqMethod::ScaledCGLS);
+  const Solved s = solve_once(tight, a, lsq_test::right_hand_side(a, 0.1, 13));
+  EXPECT_EQ(s.used, vantra::lsq::LsqMethod::ScaledCGLS);
 }
 
 }  // namespace
