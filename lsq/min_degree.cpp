@@ -9,6 +9,22 @@
 
 namespace vantra {
 namespace lsq {
+namespace {
+
+// Keeps the entries e of `list` for which keep(e) holds, in order; keep is
+// called once for each entry, in order. (Without a branch on the outcome,
+// which is not predictable.)
+template <class Keep>
+void keep_only(std::vector<int>& list, Keep keep) {
+  std::size_t kept = 0;
+  for (const int e : list) {
+    list[kept] = e;
+    kept += static_cast<std::size_t>(keep(e));
+  }
+  list.resize(kept);
+}
+
+}  // namespace
 
 bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
                     std::vector<int>* order) {
@@ -17,7 +33,8 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
   // Dense vertices: a degree above 10 sqrt(n) (and 16).
   const long long dense = static_cast<long long>(std::max(16.0, 10.0 * std::sqrt(n)));
   std::vector<char> is_dense(un, 0);
-  for (int v = 0; v < n; ++v) is_dense[static_cast<std::size_t>(v)] = pattern.ptr[v + 1] - pattern.ptr[v] > dense;
+  for (int v = 0; v < n; ++v)
+    is_dense[static_cast<std::size_t>(v)] = pattern.ptr[v + 1] - pattern.ptr[v] > dense;
   // The quotient graph: variable i keeps its variable neighbours vars[i]
   // and the elements elems[i] (eliminated vertices, each standing for the
   // clique of its members members[e]). The elements of a vertex being
@@ -98,26 +115,19 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
     for (const int i : lp) {
       const std::size_t ui = static_cast<std::size_t>(i);
       std::vector<int>& ei = elems[ui];
-      std::size_t kept = 0;
-      for (const int e : ei) {
+      keep_only(ei, [&](int e) {
         const std::size_t ue = static_cast<std::size_t>(e);
-        if (absorbed[ue]) continue;
-        ei[kept++] = e;
+        if (absorbed[ue]) return false;
         if (outside_mark[ue] != p) {
           outside_mark[ue] = p;
           outside[ue] = static_cast<long long>(members[ue].size());
         }
         --outside[ue];
-      }
-      ei.resize(kept);
+        return true;
+      });
       ei.push_back(p);
       std::vector<int>& vi = vars[ui];
-      kept = 0;
-      for (const int v : vi) {
-        vi[kept] = v;
-        kept += static_cast<std::size_t>(in_pivot[static_cast<std::size_t>(v)] != p);
-      }
-      vi.resize(kept);
+      keep_only(vi, [&](int v) { return in_pivot[static_cast<std::size_t>(v)] != p; });
       work += static_cast<double>(ei.size() + vi.size());
     }
     // An element now wholly inside L_p adds nothing to its members'
@@ -128,17 +138,15 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
     for (const int i : lp) {
       const std::size_t ui = static_cast<std::size_t>(i);
       std::vector<int>& ei = elems[ui];
-      std::size_t kept = 0;
-      for (const int e : ei) {
+      keep_only(ei, [&](int e) {
         const std::size_t ue = static_cast<std::size_t>(e);
         if (e != p && !absorbed[ue] && outside[ue] == 0) {
           absorbed[ue] = 1;
           std::vector<int>().swap(members[ue]);
         }
-        if (!absorbed[ue]) ei[kept++] = e;
-      }
-      ei.resize(kept);
-      if (vars[ui].empty() && kept == 1) {
+        return !absorbed[ue];
+      });
+      if (vars[ui].empty() && ei.size() == 1) {
         remove(i);
         eliminated[ui] = 1;
         out.push_back(i);
@@ -176,12 +184,18 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
   return true;
 }
 
+std::vector<int> positions(const std::vector<int>& order) {
+  std::vector<int> position(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k)
+    position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+  return position;
+}
+
 bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& order,
                     const FactorLimits& limits, FactorPattern* out) {
   const int n = pattern.n;
   const std::size_t un = static_cast<std::size_t>(n);
-  std::vector<int> position(un);
-  for (int k = 0; k < n; ++k) position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+  const std::vector<int> position = positions(order);
   // The elimination tree (parent of each column of L), by ancestors with
   // path compression.
   std::vector<int> parent(un, -1), ancestor(un, -1);
@@ -207,7 +221,8 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
       const int v = order[static_cast<std::size_t>(k)];
       for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e) {
         for (int i = position[static_cast<std::size_t>(pattern.adj[e])];
-             i < k && mark[static_cast<std::size_t>(i)] != k; i = parent[static_cast<std::size_t>(i)]) {
+             i < k && mark[static_cast<std::size_t>(i)] != k;
+             i = parent[static_cast<std::size_t>(i)]) {
           mark[static_cast<std::size_t>(i)] = k;
           visit(i, k);
         }

@@ -53,6 +53,9 @@ struct SymmetricPattern {
 bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits,
                     std::vector<int>* order);
 
+// position[v]: the place of vertex v in `order`.
+std::vector<int> positions(const std::vector<int>& order);
+
 // L's pattern for the order; false (and *out untouched) when its entries or
 // its work exceed the limits.
 bool factor_pattern(const SymmetricPattern& g, const std::vector<int>& order,

@@ -99,8 +99,7 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
     return false;
 
   const std::size_t un = static_cast<std::size_t>(n);
-  std::vector<int> position(un);
-  for (int k = 0; k < n; ++k) position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+  const std::vector<int> position = positions(order);
   std::vector<double> val(pattern.rows.size(), 0.0);
   std::vector<double> diag(un, 0.0);
   // Left-looking: column k gathers the updates of the earlier columns c
@@ -130,7 +129,8 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
             lkc * val[static_cast<std::size_t>(t)];
       next[uc] = e + 1;
       if (e + 1 < end) {
-        const std::size_t r = static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(e + 1)]);
+        const std::size_t r =
+            static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(e + 1)]);
         link[uc] = head[r];
         head[r] = c;
       }

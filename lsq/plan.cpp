@@ -141,7 +141,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     plan_.setup_seconds = seconds_now() - t0;
     return;
   }
-  if (plan_.method == LsqMethod::ScaledAB) {
+  wide_ = plan_.method == LsqMethod::ScaledAB;
+  if (wide_) {
     // Wide: AB-GMRES in the space of the residual, rows scaled; CGLS after
     // a pilot that does not converge.
     row_scale_ = reciprocal_row_norms(A_.rows());
@@ -177,7 +178,7 @@ void LsqSolver::plan_rest() const {
   if (!rest_pending_) return;
   rest_pending_ = false;
   const double t0 = seconds_now();
-  if (plan_.method == LsqMethod::ScaledAB) {
+  if (wide_) {
     column_weight_ = plan_cgls_after_pilot(plan_, options_.maxit, A_.dim(1));
     plan_.setup_seconds += seconds_now() - t0;
     return;
@@ -190,9 +191,8 @@ void LsqSolver::plan_rest() const {
 bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
   const bool first = step <= kFactorPilot;
-  const bool wide = plan_.method == LsqMethod::ScaledAB || plan_.method == LsqMethod::Cgls;
-  if (first && wide && plan_.pilot) return false;
-  if (A_.dim(wide ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
+  if (first && wide_ && plan_.pilot) return false;
+  if (A_.dim(wide_ ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());
   FactorLimits limits;
   limits.max_work = first ? kFactorWork * nnz * steps_left
@@ -203,9 +203,9 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
       options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget();
   limits.max_entries =
       static_cast<long long>(std::min(kFactorEntries * nnz, budget / kFactorBytesPerEntry));
-  factored_ = factor_.factor(A_.rows(), A_.columns(), !wide, wide ? row_scale_ : column_scale_,
-                             limits);
-  if (factored_ && wide && factor_.dropped() > 0) {
+  factored_ = factor_.factor(A_.rows(), A_.columns(), !wide_,
+                             wide_ ? row_scale_ : column_scale_, limits);
+  if (factored_ && wide_ && factor_.dropped() > 0) {
     // Rows found dependent: B = A^T M would not keep AB-GMRES on the
     // least-squares solution of an inconsistent problem (the range of B^T,
     // M times that of A, is not A's), so the plan goes on without it, for
@@ -215,7 +215,7 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
     factor_tried_ = HUGE_VAL;
   }
   // factored-ab's basis: after a wide pilot the plan was CGLS's, without one.
-  if (factored_ && wide && plan_.restart < 1) plan_.restart = restart_for(LsqMethod::ScaledAB);
+  if (factored_ && wide_ && plan_.restart < 1) plan_.restart = restart_for(LsqMethod::ScaledAB);
   return factored_;
 }
 

@@ -77,10 +77,9 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   if (!plan_.factor) return planned(iterations, report, used);
   // Tall: factored-cgls, then scaled-cgls; wide: factored-ab, then the
   // plan's AB-GMRES, or CGLS when the residual is too long for its basis.
-  const bool wide = plan_.method == LsqMethod::ScaledAB || plan_.method == LsqMethod::Cgls;
-  const LsqMethod factored = wide ? LsqMethod::FactoredAB : LsqMethod::FactoredCGLS;
+  const LsqMethod factored = wide_ ? LsqMethod::FactoredAB : LsqMethod::FactoredCGLS;
   const LsqMethod fallback =
-      !wide ? LsqMethod::ScaledCGLS : plan_.pilot ? LsqMethod::Cgls : LsqMethod::ScaledAB;
+      !wide_ ? LsqMethod::ScaledCGLS : plan_.pilot ? LsqMethod::Cgls : LsqMethod::ScaledAB;
   return factored_solve(plan_, options_.tol, factored_, factored, fallback, planned, stage,
                         [this](long long step, double steps_left) {
                           return make_factor(step, steps_left);

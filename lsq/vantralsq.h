@@ -150,6 +150,7 @@ class LsqSolver {
 
   LsqOperator A_;
   LsqOptions options_;
+  bool wide_ = false;                  // m < n (the AB plans; factored-ab)
   std::vector<double> column_scale_;   // 1 / ||a_j||
   std::vector<double> row_scale_;      // 1 / ||row_i||
   std::vector<double> unit_rows_;      // plain AB-GMRES: m ones
