@@ -59,6 +59,43 @@ Graph random_graph(int n, double density, bool hub, int isolated, unsigned seed)
   return g;
 }
 
+// `groups` random vertices (edges with probability `density`), each made
+// `copies` twins: joined to each other and to the twins of the group's
+// neighbours, so that they have the same neighbours.
+Graph twin_graph(int groups, int copies, double density, unsigned seed) {
+  const Graph base = random_graph(groups, density, false, 0, seed);
+  Graph g;
+  g.n = groups * copies;
+  g.ptr.push_back(0);
+  for (int v = 0; v < g.n; ++v) {
+    const int group = v / copies;
+    for (int c = 0; c < copies; ++c)
+      if (group * copies + c != v) g.adj.push_back(group * copies + c);
+    for (long long e = base.ptr[static_cast<std::size_t>(group)];
+         e < base.ptr[static_cast<std::size_t>(group) + 1]; ++e)
+      for (int c = copies - 1; c >= 0; --c)
+        g.adj.push_back(base.adj[static_cast<std::size_t>(e)] * copies + c);
+    g.ptr.push_back(static_cast<long long>(g.adj.size()));
+  }
+  return g;
+}
+
+// The 5-point grid of nx x ny vertices: sparse, and much fill.
+Graph grid_graph(int nx, int ny) {
+  Graph g;
+  g.n = nx * ny;
+  g.ptr.push_back(0);
+  for (int y = 0; y < ny; ++y)
+    for (int x = 0; x < nx; ++x) {
+      if (x > 0) g.adj.push_back(y * nx + x - 1);
+      if (x + 1 < nx) g.adj.push_back(y * nx + x + 1);
+      if (y > 0) g.adj.push_back((y - 1) * nx + x);
+      if (y + 1 < ny) g.adj.push_back((y + 1) * nx + x);
+      g.ptr.push_back(static_cast<long long>(g.adj.size()));
+    }
+  return g;
+}
+
 // The rows of L by eliminating the graph in `order` on a dense boolean
 // matrix: column k holds the later vertices joined to the k-th, which then
 // join each other.
@@ -98,6 +135,9 @@ TEST(LsqFactorPattern, MatchesThePlainEliminationForTheNaturalAndTheMinimumDegre
       {"denser", random_graph(60, 0.12, false, 0, 2)},
       {"dense vertex and isolated ones", random_graph(200, 0.01, true, 7, 3)},
       {"no edges", random_graph(9, 0.0, false, 0, 4)},
+      {"twins", twin_graph(40, 3, 0.06, 6)},
+      {"dense", random_graph(150, 0.2, false, 0, 7)},
+      {"grid, whose new lists outgrow the first room", grid_graph(40, 40)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
