@@ -354,37 +354,38 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
     }
   }
   // Row k of L holds the columns on the tree paths from its entries i < k
-  // up to k. Counted first, then filled; rows come in increasing order.
-  std::vector<int> mark(un, -1);
-  auto walk_rows = [&](auto&& visit) {
-    std::fill(mark.begin(), mark.end(), -1);
-    for (int k = 0; k < n; ++k) {
-      mark[static_cast<std::size_t>(k)] = k;
-      const int v = order[static_cast<std::size_t>(k)];
-      for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e) {
-        for (int i = position[static_cast<std::size_t>(pattern.adj[e])];
-             i < k && mark[static_cast<std::size_t>(i)] != k;
-             i = parent[static_cast<std::size_t>(i)]) {
-          mark[static_cast<std::size_t>(i)] = k;
-          visit(i, k);
-        }
+  // up to k: walked once, row by row, then turned into columns (rows come
+  // in increasing order).
+  std::vector<int> mark(un, -1), row_columns;
+  std::vector<long long> row_start(un + 1, 0), count(un + 1, 0);
+  for (int k = 0; k < n; ++k) {
+    mark[static_cast<std::size_t>(k)] = k;
+    const int v = order[static_cast<std::size_t>(k)];
+    for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e) {
+      for (int i = position[static_cast<std::size_t>(pattern.adj[e])];
+           i < k && mark[static_cast<std::size_t>(i)] != k; i = parent[static_cast<std::size_t>(i)]) {
+        mark[static_cast<std::size_t>(i)] = k;
+        row_columns.push_back(i);
+        ++count[static_cast<std::size_t>(i) + 1];
       }
     }
-  };
-  std::vector<long long> count(un + 1, 0);
-  walk_rows([&](int column, int) { ++count[static_cast<std::size_t>(column) + 1]; });
+    row_start[static_cast<std::size_t>(k) + 1] = static_cast<long long>(row_columns.size());
+    if (row_start[static_cast<std::size_t>(k) + 1] > limits.max_entries) return false;
+  }
   double work = 0.0;
   for (std::size_t k = 1; k <= un; ++k) {
     work += static_cast<double>(count[k]) * static_cast<double>(count[k]);
     count[k] += count[k - 1];
   }
-  if (count[un] > limits.max_entries || work > limits.max_work) return false;
+  if (work > limits.max_work) return false;
   FactorPattern p;
   p.rows.resize(static_cast<std::size_t>(count[un]));
   std::vector<long long> fill(count.begin(), count.end() - 1);
-  walk_rows([&](int column, int row) {
-    p.rows[static_cast<std::size_t>(fill[static_cast<std::size_t>(column)]++)] = row;
-  });
+  for (int k = 0; k < n; ++k)
+    for (long long t = row_start[static_cast<std::size_t>(k)];
+         t < row_start[static_cast<std::size_t>(k) + 1]; ++t)
+      p.rows[static_cast<std::size_t>(
+          fill[static_cast<std::size_t>(row_columns[static_cast<std::size_t>(t)])]++)] = k;
   p.ptr = std::move(count);
   *out = std::move(p);
   return true;

@@ -8,9 +8,11 @@
 //                   elements hold outside the new one (an element wholly
 //                   inside the new one is absorbed too, and a vertex left
 //                   adjacent to the new element alone is eliminated with
-//                   it); vertices of a degree
-//                   far above the typical one (dense rows of G) are left out
-//                   of the graph and go last, as they would meet every clique;
+//                   it); vertices found to have the same neighbours are
+//                   merged into one and eliminated together (consecutive in
+//                   the order); vertices of a degree far above the typical
+//                   one (dense rows of G) are left out of the graph and go
+//                   last, as they would meet every clique;
 //   factor_pattern  the rows of every column of L, from the elimination
 //                   tree of the order, in O(entries of L).
 // Both give up as soon as a limit would be exceeded, so a pattern that fills

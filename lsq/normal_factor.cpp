@@ -2,6 +2,7 @@
 // Cholesky factorisation and the solves with the factor.
 #include "lsq/normal_factor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -30,8 +31,13 @@ struct Gram {
 // A^T A), each reaching the lines k it shares an index i with through
 // `cross`, the other form.
 bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<double>& s,
-               long long max_entries, Gram* g) {
+               long long max_entries, double products, Gram* g) {
   const std::size_t un = static_cast<std::size_t>(n);
+  // At most one entry per product, and no more than the limit.
+  const std::size_t most =
+      static_cast<std::size_t>(std::min(products, static_cast<double>(max_entries) + 1.0));
+  g->idx.reserve(most);
+  g->val.reserve(most);
   g->ptr.assign(un + 1, 0);
   g->diag.assign(un, 0.0);
   std::vector<double> acc(un, 0.0);
@@ -90,7 +96,7 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
   }
   if (products > limits.max_work / 4.0) return false;
   Gram g;
-  if (!form_gram(n, columns ? cols : rows, cross, s, limits.max_entries, &g))
+  if (!form_gram(n, columns ? cols : rows, cross, s, limits.max_entries, products, &g))
     return false;
   const SymmetricPattern graph{n, g.ptr.data(), g.idx.data()};
   std::vector<int> order;
