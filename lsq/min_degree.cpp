@@ -99,9 +99,9 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
       ++sparse;
     }
   int lowest = 0;
-  // eliminated: a pivot (an element while not absorbed) or eliminated with
-  // one (dead, as an absorbed element is).
-  std::vector<char> eliminated(un, 0), absorbed(un, 0);
+  // absorbed: an element absorbed into a later one, or a vertex eliminated
+  // with a pivot (both dead).
+  std::vector<char> absorbed(un, 0);
   std::vector<int> in_pivot(un, -1);  // in_pivot[i] == p: i is a member of element p
   // |L_e| of every element (weighted), and |L_e \ L_p| of this step.
   std::vector<long long> size(un, 0), outside(un, -1), outside_mark(un, -1);
@@ -154,7 +154,6 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
       if (pfree + room > static_cast<long long>(iw.size())) collect(room);
     }
     emit(p);
-    eliminated[up] = 1;
     const long long start = pfree;
     in_pivot[up] = p;
     auto take = [&](int i) {
@@ -242,7 +241,6 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
       if (vars == 0 && elen[ui] == 1) {
         remove(i);
         emit(i);
-        eliminated[ui] = 1;
         absorbed[ui] = 1;
         nv[ui] = 0;
         len[ui] = 0;
