@@ -33,9 +33,12 @@ struct Gram {
 bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<double>& s,
                long long max_entries, double products, Gram* g) {
   const std::size_t un = static_cast<std::size_t>(n);
-  // At most one entry per product, and no more than the limit.
-  const std::size_t most =
-      static_cast<std::size_t>(std::min(products, static_cast<double>(max_entries) + 1.0));
+  // At most one entry per product and no more than the limit; G is often a
+  // few times A, so room for twice A's entries is made at first (more only
+  // as the entries come: a long row makes many products but few entries).
+  const double entries_of_a = static_cast<double>(lines.ptr[n] - lines.ptr[0]);
+  const std::size_t most = static_cast<std::size_t>(
+      std::min({products, static_cast<double>(max_entries) + 1.0, 2.0 * entries_of_a}));
   g->idx.reserve(most);
   g->val.reserve(most);
   g->ptr.assign(un + 1, 0);
