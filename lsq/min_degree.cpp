@@ -16,8 +16,7 @@ namespace {
 // once for each entry, in order. (Without a branch on the outcome, which is
 // not predictable.)
 template <class Keep>
-long long keep_only(std::vector<int>& list, long long at, long long from, long long to,
-                    Keep keep) {
+long long keep_only(std::vector<int>& list, long long at, long long from, long long to, Keep keep) {
   for (long long r = from; r < to; ++r) {
     const int e = list[static_cast<std::size_t>(r)];
     list[static_cast<std::size_t>(at)] = e;
@@ -124,8 +123,8 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
     long long live = 0;
     for (std::size_t v = 0; v < un; ++v)
       if (!absorbed[v] && nv[v] > 0) live += len[v];
-    std::vector<int> fresh(static_cast<std::size_t>(live + std::max(room, live / 2) +
-                                                    static_cast<long long>(n)));
+    std::vector<int> fresh(
+        static_cast<std::size_t>(live + std::max(room, live / 2) + static_cast<long long>(n)));
     long long at = 0;
     for (std::size_t v = 0; v < un; ++v) {
       const long long from = pe[v];
@@ -361,7 +360,8 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
     const int v = order[static_cast<std::size_t>(k)];
     for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e) {
       for (int i = position[static_cast<std::size_t>(pattern.adj[e])];
-           i < k && mark[static_cast<std::size_t>(i)] != k; i = parent[static_cast<std::size_t>(i)]) {
+           i < k && mark[static_cast<std::size_t>(i)] != k;
+           i = parent[static_cast<std::size_t>(i)]) {
         mark[static_cast<std::size_t>(i)] = k;
         row_columns.push_back(i);
         ++count[static_cast<std::size_t>(i) + 1];

@@ -190,7 +190,7 @@ void LsqSolver::plan_rest() const {
 
 bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
-  const bool first = step <= kFactorPilot;
+  const bool first = step < kFactorLaterTry;
   if (first && wide_ && plan_.pilot) return false;
   if (A_.dim(wide_ ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());

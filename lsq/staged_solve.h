@@ -274,14 +274,14 @@ int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, K
 
 // The plan with the factor of the scaled normal matrix tried on the way
 // (LsqPlan::factor): planned(iterations, report, used) runs the plan as
-// staged_solve does; at its steps kFactorPilot, kFactorRetry times that, and
-// so on, when it has not converged, make_factor(step, the steps left at the
-// rate from half that step) tries the factor. When it is made, the plan is
-// cut there and `factored` (factored-cgls for a tall A, factored-ab for a
-// wide one) goes on from its iterate; should that stop short of the test (a
-// column or row dropped as dependent that was not quite), `fallback` goes
-// on from its best x with the steps left. Otherwise the plan goes on
-// uninterrupted. With a factor made by an earlier solve (`ready`), the
+// staged_solve does; at its steps kFactorPilot, kFactorLaterTry, kFactorRetry
+// times that, and so on, when it has not converged, make_factor(step, the
+// steps left at the rate from half that step) tries the factor. When it is
+// made, the plan is cut there and `factored` (factored-cgls for a tall A,
+// factored-ab for a wide one) goes on from its iterate; should that stop
+// short of the test (a column or row dropped as dependent that was not
+// quite), `fallback` goes on from its best x with the steps left. Otherwise
+// the plan goes on uninterrupted. With a factor made by an earlier solve (`ready`), the
 // factored stage starts from x0. run(method, restart, iterations, report)
 // runs one stage, as staged_solve's.
 template <class Planned, class Run, class MakeFactor>
@@ -316,7 +316,7 @@ int factored_solve(const LsqPlan& plan, double tol, bool ready, LsqMethod factor
       if (caller && !caller(it, measure, seconds)) return false;
       if (it == next_try / 2) half = measure;
       if (it == next_try && maxit > it) {
-        next_try *= kFactorRetry;
+        next_try = std::max(next_try * kFactorRetry, kFactorLaterTry);
         const double left = static_cast<double>(maxit - it);
         const double needed =
             steps_to_tol(half, measure, tol, static_cast<int>(it - it / 2), left);

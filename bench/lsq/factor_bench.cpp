@@ -60,10 +60,12 @@ Pattern gram_pattern(const CompRow_Mat_double& R, const CompCol_Mat_double& C, b
   g.ptr.assign(static_cast<std::size_t>(n) + 1, 0);
   std::vector<int> mark(static_cast<std::size_t>(n), -1);
   for (int j = 0; j < n; ++j) {
-    const int b = rows ? R.row_ptr(j) : C.col_ptr(j), e = rows ? R.row_ptr(j + 1) : C.col_ptr(j + 1);
+    const int b = rows ? R.row_ptr(j) : C.col_ptr(j),
+              e = rows ? R.row_ptr(j + 1) : C.col_ptr(j + 1);
     for (int p = b; p < e; ++p) {
       const int i = rows ? R.col_ind(p) : C.row_ind(p);
-      const int cb = rows ? C.col_ptr(i) : R.row_ptr(i), ce = rows ? C.col_ptr(i + 1) : R.row_ptr(i + 1);
+      const int cb = rows ? C.col_ptr(i) : R.row_ptr(i),
+                ce = rows ? C.col_ptr(i + 1) : R.row_ptr(i + 1);
       for (int q = cb; q < ce; ++q) {
         const int k = rows ? C.row_ind(q) : R.col_ind(q);
         if (k != j && mark[static_cast<std::size_t>(k)] != j) {
@@ -87,8 +89,8 @@ void run(const std::string& spec, int reps) {
     return;
   }
   const std::vector<int> row_ptr(p.ptr.begin(), p.ptr.end());
-  const CompRow_Mat_double R = CompRow_Mat_double::view(p.m, p.n, static_cast<int>(p.nnz()),
-                                                        p.val.data(), row_ptr.data(), p.col.data(), 0);
+  const CompRow_Mat_double R = CompRow_Mat_double::view(
+      p.m, p.n, static_cast<int>(p.nnz()), p.val.data(), row_ptr.data(), p.col.data(), 0);
   const CompCol_Mat_double C(R);
   const std::vector<double> s = inverse_norms(R, rows);
   const Pattern g = gram_pattern(R, C, rows);
@@ -112,18 +114,16 @@ void run(const std::string& spec, int reps) {
   }
   vantra::lsq::NormalFactor factor;
   bool made = false;
-  const double factor_ms =
-      best_ms(reps, [&] { made = factor.factor(R, C, !rows, s, limits); });
+  const double factor_ms = best_ms(reps, [&] { made = factor.factor(R, C, !rows, s, limits); });
   std::vector<double> in(s.size(), 1.0), out(s.size(), 0.0);
-  const double apply_ms =
-      made ? best_ms(reps, [&] { factor.apply(in.data(), out.data()); }) : 0.0;
+  const double apply_ms = made ? best_ms(reps, [&] { factor.apply(in.data(), out.data()); }) : 0.0;
   std::printf(
       "{\"matrix\": \"%s\", \"form\": \"%s\", \"size\": %zu, \"a_entries\": %lld, "
       "\"g_entries\": %zu, \"l_entries\": %zu, \"work\": %.4g, \"made\": %s, \"dropped\": %d, "
       "\"order_ms\": %.4f, \"pattern_ms\": %.4f, \"factor_ms\": %.4f, \"apply_ms\": %.4f}\n",
       file.c_str(), rows ? "A A^T" : "A^T A", s.size(), static_cast<long long>(p.nnz()),
-      g.adj.size(), pattern.rows.size(), work, made ? "true" : "false",
-      made ? factor.dropped() : 0, order_ms, pattern_ms, factor_ms, apply_ms);
+      g.adj.size(), pattern.rows.size(), work, made ? "true" : "false", made ? factor.dropped() : 0,
+      order_ms, pattern_ms, factor_ms, apply_ms);
   std::fflush(stdout);
 }
 
