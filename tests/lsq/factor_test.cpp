@@ -335,11 +335,14 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
     EXPECT_EQ(s.ret, 0);
     EXPECT_EQ(s.used, vantra::lsq::LsqMethod::FactoredCGLS);
     EXPECT_EQ(s.history, static_cast<std::size_t>(s.iterations));
-    // The first solve runs the pilot; the second starts with the factor.
-    if (seed == 11u)
+    // The first solve runs the pilot and makes the factor at its first try,
+    // a step or two before the end; the second starts with the factor.
+    if (seed == 11u) {
       EXPECT_GT(s.iterations, vantra::lsq::kFactorPilot);
-    else
+      EXPECT_LE(s.iterations, vantra::lsq::kFactorPilot + 3);
+    } else {
       EXPECT_LE(s.iterations, 3);
+    }
     EXPECT_LT(s.nrel, 1e-6);
   }
   // A memory budget too small for the factor's entries leaves the solve to
