@@ -148,7 +148,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     row_scale_ = reciprocal_row_norms(A_.rows());
     unit_rows_.assign(row_scale_.size(), 1.0);
     rest_pending_ = plan_.pilot;
-    plan_.factor = A.dim(0) <= kFactorLaterColumns;
+    plan_.factor = A.dim(0) <= kFactorColumns;
   } else {
     // The columns are made only when the products need them: on one
     // thread the norms and the colouring come from the rows (the same
@@ -160,7 +160,7 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
       // Column-scaled CGLS from x0, without a pilot.
       colouring_ = ColumnColouring{};
       column_weight_ = plan_scaled_cgls(plan_, options_.maxit, column_scale_);
-      plan_.factor = A.dim(1) <= kFactorLaterColumns;
+      plan_.factor = A.dim(1) <= kFactorColumns;
       plan_.setup_seconds = seconds_now() - t0;
       return;
     }
@@ -192,7 +192,7 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
   const bool first = step < kFactorLaterTry;
   if (first && wide_ && plan_.pilot) return false;
-  if (A_.dim(wide_ ? 0 : 1) > (first ? kFactorColumns : kFactorLaterColumns)) return false;
+  if (A_.dim(wide_ ? 0 : 1) > kFactorColumns) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());
   FactorLimits limits;
   limits.max_work = first ? kFactorWork * nnz * steps_left

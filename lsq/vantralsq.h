@@ -76,11 +76,11 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 // its work (forming G, the order's search, the sum of L's squared column
 // counts) at most kFactorWork times A's entries per step left. The rate
 // underestimates what a hard problem needs, so the factor is tried again,
-// for A of up to kFactorLaterColumns columns (rows), after kFactorLaterTry
-// steps and kFactorRetry times as many each time (256, 2 048, ...), with
-// kFactorLaterWork times A's entries per step taken so far: a try that gives up costs at
-// most about half of the work before it (a unit of the work costs three to
-// five times a product's entry), and the tries together about as much.
+// after kFactorLaterTry steps and kFactorRetry times as many each time
+// (256, 2 048, ...), with kFactorLaterWork times A's entries per step taken
+// so far: a try that gives up costs at most about half of the work before
+// it (a unit of the work costs three to five times a product's entry), and
+// the tries together about as much.
 // A wide A whose rows the factor finds dependent goes on without it (with
 // B = A^T M, AB-GMRES would not keep to the least-squares solution of an
 // inconsistent problem). A wide A whose residual is too long for the whole
@@ -89,14 +89,17 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 // rate of steps 16 to 32; it took 41). The first try at step 16 rather than
 // 32 saves the ill-conditioned small problems 16 steps (`well1850` 1.64 ->
 // 1.40 ms); at step 8 the rate foretold too little (`well1850`: a try that
-// gave up, then 257 steps).
+// gave up, then 257 steps). The first try was once kept to 8 192 columns;
+// its limits bound it as well for more (banded, ill-conditioned, 12 000
+// columns: 47 -> 7.6 ms, 17 steps instead of 257; 200 000 x 50 000
+// well-conditioned: its try gives up in 0.25 ms).
 // With the factor, CGLS (factored-cgls) or AB-GMRES (factored-ab, which
 // keeps x in x0 + range(A^T)) needs a few steps; one that stops short of
 // the test (a column or row dropped as dependent that was not quite) leaves
 // the rest to scaled-cgls (wide: the plan's AB-GMRES or CGLS).
 constexpr int kFactorPilot = 16;
 constexpr long long kFactorLaterTry = 256;
-constexpr int kFactorColumns = 8192;
+constexpr int kFactorColumns = 65536;
 constexpr double kFactorEntries = 8.0;
 // The bytes an entry of L stands for while the factor is made (L's index and
 // value, G's, the order's lists and the pattern's work): the entries are
@@ -104,7 +107,6 @@ constexpr double kFactorEntries = 8.0;
 constexpr double kFactorBytesPerEntry = 64.0;
 constexpr double kFactorWork = 0.5;
 constexpr int kFactorRetry = 8;
-constexpr int kFactorLaterColumns = 65536;
 constexpr double kFactorLaterWork = 0.2;
 
 class LsqSolver {

@@ -345,6 +345,17 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
     }
     EXPECT_LT(s.nrel, 1e-6);
   }
+  // The first try takes more columns than the small problems have (banded,
+  // so the factor is cheap while CGLS would need hundreds of steps).
+  {
+    const Triplets big = lsq_test::second_differences(12000, 2, 1e-3);
+    const CompRow_Mat_double B = vantra_test::to_comprow(big);
+    const vantra::lsq::LsqSolver large(B, vantra::lsq::LsqOptions{});
+    const Solved s = solve_once(large, big, lsq_test::right_hand_side(big, 0.1, 14));
+    EXPECT_EQ(s.used, vantra::lsq::LsqMethod::FactoredCGLS);
+    EXPECT_LE(s.iterations, vantra::lsq::kFactorPilot + 3);
+    EXPECT_LT(s.nrel, 1e-6);
+  }
   // A memory budget too small for the factor's entries leaves the solve to
   // column-scaled CGLS (which does not reach 1e-6 here within its limit).
   vantra::lsq::LsqOptions small;
