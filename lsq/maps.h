@@ -105,7 +105,7 @@ class FactoredRowMap {
   static constexpr bool is_transpose = false;
   FactoredRowMap(const LsqOperator& A, const NormalFactor& M) : A_(A), M_(M) {}
   MV_Vector_double operator()(const MV_Vector_double& u) const {
-    MV_Vector_double w(u.size(), 0.0);
+    MV_Vector_double w(u.size());  // every entry written by apply
     M_.apply(&u[0], &w[0]);
     return A_.trans_mult(w);
   }

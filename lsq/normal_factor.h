@@ -34,10 +34,10 @@ class NormalFactor {
   // Factors G for A given in both forms (R its rows, C its columns; columns
   // true: A^T A, else A A^T) with the scales s (one per column, or per row).
   // False, with the factor left empty, when G or L has an entry that is not
-  // finite, or when G, the order or L would exceed the limits (G's entries are bounded by max_entries as well, and the
-  // products that form it, the sum of the squared lengths of the rows, or
-  // of the columns, by a quarter of max_work). Throws
-  // std::bad_alloc when memory runs out.
+  // finite, or when G, the order or L would exceed the limits (G's entries
+  // are bounded by max_entries as well, and the products that form it, the
+  // sum of the squared lengths of the rows, or of the columns, by a quarter
+  // of max_work). Throws std::bad_alloc when memory runs out.
   bool factor(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
               const std::vector<double>& s, const FactorLimits& limits);
 

@@ -281,9 +281,9 @@ int staged_solve(const LsqPlan& plan, double tol, Run run, PlanRest plan_rest, K
 // factored-ab for a wide one) goes on from its iterate; should that stop
 // short of the test (a column or row dropped as dependent that was not
 // quite), `fallback` goes on from its best x with the steps left. Otherwise
-// the plan goes on uninterrupted. With a factor made by an earlier solve (`ready`), the
-// factored stage starts from x0. run(method, restart, iterations, report)
-// runs one stage, as staged_solve's.
+// the plan goes on uninterrupted. With a factor made by an earlier solve
+// (`ready`), the factored stage starts from x0. run(method, restart,
+// iterations, report) runs one stage, as staged_solve's.
 template <class Planned, class Run, class MakeFactor>
 int factored_solve(const LsqPlan& plan, double tol, bool ready, LsqMethod factored,
                    LsqMethod fallback, Planned planned, Run run, MakeFactor make_factor,

@@ -38,7 +38,17 @@ struct LsqOptions {
   int threads = 0;            // threads of the NR-SOR sweeps; 0: vantra::thread_count()
 };
 
-enum class LsqMethod { None, NrsorBA, ScaledBA, ScaledAB, AB, ScaledCGLS, Cgls, FactoredCGLS, FactoredAB };
+enum class LsqMethod {
+  None,
+  NrsorBA,
+  ScaledBA,
+  ScaledAB,
+  AB,
+  ScaledCGLS,
+  Cgls,
+  FactoredCGLS,
+  FactoredAB
+};
 
 // "none" (no row or no column), "nrsor-ba", "scaled-ba", "scaled-ab", "ab"
 // (plain AB-GMRES, B = A^T), "scaled-cgls", "cgls", "factored-cgls" (CGLS

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/lsq/problems.h"
+#include "lsq/maps.h"
 #include "lsq/min_degree.h"
 #include "lsq/normal_factor.h"
 #include "sparse/vantramat.h"
@@ -35,16 +36,6 @@ double best_ms(int reps, F f) {
     best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
   }
   return best;
-}
-
-// 1 / the norms of A's columns (rows when `rows`), 1 for an empty one.
-std::vector<double> inverse_norms(const CompRow_Mat_double& R, bool rows) {
-  std::vector<double> s(static_cast<std::size_t>(rows ? R.dim(0) : R.dim(1)), 0.0);
-  for (int i = 0; i < R.dim(0); ++i)
-    for (int e = R.row_ptr(i); e < R.row_ptr(i + 1); ++e)
-      s[static_cast<std::size_t>(rows ? i : R.col_ind(e))] += R.val(e) * R.val(e);
-  for (double& v : s) v = v > 0.0 ? 1.0 / std::sqrt(v) : 1.0;
-  return s;
 }
 
 // G's pattern (both triangles, no diagonal): lines j of A (columns, or rows)
@@ -92,7 +83,9 @@ void run(const std::string& spec, int reps) {
   const CompRow_Mat_double R = CompRow_Mat_double::view(
       p.m, p.n, static_cast<int>(p.nnz()), p.val.data(), row_ptr.data(), p.col.data(), 0);
   const CompCol_Mat_double C(R);
-  const std::vector<double> s = inverse_norms(R, rows);
+  // The solver's scales (0 for an empty column or row).
+  const std::vector<double> s =
+      rows ? vantra::lsq::reciprocal_row_norms(R) : vantra::lsq::reciprocal_column_norms(R);
   const Pattern g = gram_pattern(R, C, rows);
   const vantra::lsq::SymmetricPattern graph{static_cast<int>(s.size()), g.ptr.data(), g.adj.data()};
   vantra::lsq::FactorLimits limits;
