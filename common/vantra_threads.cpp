@@ -113,11 +113,12 @@ int set_count() { return g_count.load(std::memory_order_relaxed); }
 
 bool thread_count_chosen() { return set_count() > 0 || environment_count() > 0; }
 
-int thread_count() {
-  if (t_scope > 0) return t_scope;
+int process_thread_count() {
   const int n = g_count.load(std::memory_order_relaxed);
   return n > 0 ? n : free_count();
 }
+
+int thread_count() { return t_scope > 0 ? t_scope : process_thread_count(); }
 
 ThreadCountScope::ThreadCountScope(int n) : previous_(t_scope) { t_scope = n >= 1 ? clamp_count(n) : 0; }
 

@@ -32,6 +32,10 @@ int thread_count();
 // The count set by set_thread_count, 0 when none is.
 int set_count();
 
+// thread_count() as it is outside any ThreadCountScope: the threads the
+// process may use, even where a small solve keeps its kernels on one.
+int process_thread_count();
+
 // True when the count is chosen (set_thread_count or VANTRA_THREADS), false
 // when it is the processors left free.
 bool thread_count_chosen();

@@ -28,7 +28,7 @@ long long keep_only(std::vector<int>& list, long long at, long long from, long l
 }  // namespace
 
 bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
-                    std::vector<int>* order) {
+                    std::vector<int>* order, double* work_done) {
   const int n = pattern.n;
   const std::size_t un = static_cast<std::size_t>(n);
   // Dense vertices: a degree above 10 sqrt(n) (and 16).
@@ -315,11 +315,16 @@ bool minimum_degree(const SymmetricPattern& pattern, const FactorLimits& limits,
     size[up] = lp_weight;
     len[up] = static_cast<int>(kept - start);
     pfree = kept;
-    if (work > limits.max_work) return false;
+    raise_progress(limits, work);
+    if (work > limits.max_work || stopped(limits)) {
+      if (work_done != nullptr) *work_done = work;
+      return false;
+    }
   }
   for (int v = 0; v < n; ++v)
     if (is_dense[static_cast<std::size_t>(v)]) out.push_back(v);
   *order = std::move(out);
+  if (work_done != nullptr) *work_done = work;
   return true;
 }
 
@@ -331,7 +336,7 @@ std::vector<int> positions(const std::vector<int>& order) {
 }
 
 bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& order,
-                    const FactorLimits& limits, FactorPattern* out) {
+                    const FactorLimits& limits, FactorPattern* out, double* work_done) {
   const int n = pattern.n;
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
@@ -369,12 +374,14 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
     }
     row_start[static_cast<std::size_t>(k) + 1] = static_cast<long long>(row_columns.size());
     if (row_start[static_cast<std::size_t>(k) + 1] > limits.max_entries) return false;
+    if ((k & 63) == 0 && stopped(limits)) return false;
   }
   double work = 0.0;
   for (std::size_t k = 1; k <= un; ++k) {
     work += static_cast<double>(count[k]) * static_cast<double>(count[k]);
     count[k] += count[k - 1];
   }
+  if (work_done != nullptr) *work_done = work;
   if (work > limits.max_work) return false;
   FactorPattern p;
   p.rows.resize(static_cast<std::size_t>(count[un]));

@@ -20,6 +20,7 @@
 #ifndef VANTRA_LSQ_MIN_DEGREE_H
 #define VANTRA_LSQ_MIN_DEGREE_H
 
+#include <atomic>
 #include <vector>
 
 namespace vantra {
@@ -34,11 +35,25 @@ struct FactorPattern {
 
 // The factor's limits: entries of L below the diagonal, and work: of the
 // factorisation (the sum of the squared column counts) and of the search
-// (the entries of the lists it reads).
+// (the entries of the lists it reads). A search also gives up when `stop`
+// is set and becomes true (the solve that wanted it, on another thread, has
+// ended), and raises `progress` (when set) to the work it has done, for a
+// thread that waits on it.
 struct FactorLimits {
   long long max_entries = 0;
   double max_work = 0.0;
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<double>* progress = nullptr;
 };
+
+inline bool stopped(const FactorLimits& limits) {
+  return limits.stop != nullptr && limits.stop->load(std::memory_order_relaxed);
+}
+
+inline void raise_progress(const FactorLimits& limits, double work) {
+  if (limits.progress != nullptr && work > limits.progress->load(std::memory_order_relaxed))
+    limits.progress->store(work, std::memory_order_relaxed);
+}
 
 // A pattern of n vertices whose neighbours are adj[ptr[v]] .. adj[ptr[v+1] - 1]
 // (symmetric, without v itself and without duplicates).
@@ -50,18 +65,20 @@ struct SymmetricPattern {
 
 // order[k]: the vertex eliminated k-th. The order depends on the pattern
 // alone (ties go the same way on every run).
-// False when the search's work would exceed limits.max_work. Throws
-// std::bad_alloc when memory runs out.
-bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits,
-                    std::vector<int>* order);
+// False when the search's work would exceed limits.max_work. *work_done
+// (when not null) receives the search's work: all of it, or what it had
+// done when it gave up. Throws std::bad_alloc when memory runs out.
+bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits, std::vector<int>* order,
+                    double* work_done = nullptr);
 
 // position[v]: the place of vertex v in `order`.
 std::vector<int> positions(const std::vector<int>& order);
 
 // L's pattern for the order; false (and *out untouched) when its entries or
-// its work exceed the limits.
+// its work exceed the limits. *work_done (when not null) receives the
+// factorisation's work once the entries are within their limit.
 bool factor_pattern(const SymmetricPattern& g, const std::vector<int>& order,
-                    const FactorLimits& limits, FactorPattern* out);
+                    const FactorLimits& limits, FactorPattern* out, double* work_done = nullptr);
 
 }  // namespace lsq
 }  // namespace vantra

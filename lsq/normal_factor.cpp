@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 namespace vantra {
 namespace lsq {
@@ -31,7 +33,7 @@ struct Gram {
 // A^T A), each reaching the lines k it shares an index i with through
 // `cross`, the other form.
 bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<double>& s,
-               long long max_entries, double products, Gram* g) {
+               long long max_entries, double products, const FactorLimits& limits, Gram* g) {
   const std::size_t un = static_cast<std::size_t>(n);
   // At most one entry per product and no more than the limit; G is often a
   // few times A, so room for twice A's entries is made at first (more only
@@ -47,6 +49,7 @@ bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<
   std::vector<int> mark(un, -1);
   std::vector<int> touched;
   for (int j = 0; j < n; ++j) {
+    if (stopped(limits)) return false;
     touched.clear();
     for (int e = lines.ptr[j]; e < lines.ptr[j + 1]; ++e) {
       const int i = lines.idx[e];
@@ -80,8 +83,30 @@ bool form_gram(int n, const Lines& lines, const Lines& cross, const std::vector<
 
 }  // namespace
 
+NormalFactor::NormalFactor() = default;
+NormalFactor::~NormalFactor() = default;
+NormalFactor::NormalFactor(NormalFactor&&) noexcept = default;
+NormalFactor& NormalFactor::operator=(NormalFactor&&) noexcept = default;
+
+// What analyse() made for finish(): G, the order, L's pattern.
+struct NormalFactor::Analysis {
+  Gram g;
+  std::vector<int> order;
+  FactorPattern pattern;
+};
+
 bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
                           const std::vector<double>& s, const FactorLimits& limits) {
+  if (!analyse(R, C, columns, s, limits)) return false;
+  if (numeric_work_ > limits.max_work) {
+    analysis_.reset();
+    return false;
+  }
+  return finish(limits.stop);
+}
+
+bool NormalFactor::analyse(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
+                           const std::vector<double>& s, const FactorLimits& limits) {
   *this = NormalFactor{};
   const Lines rows{&R.row_ptr(0), R.NumNonzeros() > 0 ? &R.col_ind(0) : nullptr,
                    R.NumNonzeros() > 0 ? &R.val(0) : nullptr};
@@ -97,16 +122,41 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
     const double len = static_cast<double>(cross.ptr[i + 1] - cross.ptr[i]);
     products += len * len;
   }
-  if (products > limits.max_work / 4.0) return false;
-  Gram g;
-  if (!form_gram(n, columns ? cols : rows, cross, s, limits.max_entries, products, &g))
+  search_work_ = 4.0 * products;
+  raise_progress(limits, search_work_);
+  if (search_work_ > limits.max_work) return false;
+  std::unique_ptr<Analysis> a(new Analysis);
+  // G with too many entries, or one that is not finite, stays so for any
+  // work limit.
+  refused_ = true;
+  if (!form_gram(n, columns ? cols : rows, cross, s, limits.max_entries, products, limits, &a->g)) {
+    refused_ = !stopped(limits);
     return false;
-  const SymmetricPattern graph{n, g.ptr.data(), g.idx.data()};
-  std::vector<int> order;
-  FactorPattern pattern;
-  if (!minimum_degree(graph, limits, &order) || !factor_pattern(graph, order, limits, &pattern))
+  }
+  refused_ = false;
+  const SymmetricPattern graph{n, a->g.ptr.data(), a->g.idx.data()};
+  double order_work = 0.0;
+  const bool ordered = minimum_degree(graph, limits, &a->order, &order_work);
+  search_work_ = std::max(search_work_, order_work);
+  if (!ordered) return false;
+  FactorLimits entries_only = limits;
+  entries_only.max_work = HUGE_VAL;
+  if (!factor_pattern(graph, a->order, entries_only, &a->pattern, &numeric_work_)) {
+    refused_ = !stopped(limits);
     return false;
+  }
+  scale_ = s;
+  analysis_ = std::move(a);
+  return true;
+}
 
+bool NormalFactor::finish(const std::atomic<bool>* stop) {
+  if (analysis_ == nullptr) return false;
+  const std::unique_ptr<Analysis> a = std::move(analysis_);
+  const Gram& g = a->g;
+  const std::vector<int>& order = a->order;
+  FactorPattern& pattern = a->pattern;
+  const int n = static_cast<int>(order.size());
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
   std::vector<double> val(pattern.rows.size(), 0.0);
@@ -119,6 +169,10 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
   std::vector<int> head(un, -1), link(un, -1);
   int dropped = 0;
   for (int k = 0; k < n; ++k) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      scale_.clear();
+      return false;
+    }
     const std::size_t uk = static_cast<std::size_t>(k);
     const int p = order[uk];
     const std::size_t up = static_cast<std::size_t>(p);
@@ -172,16 +226,19 @@ bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double&
     }
   }
   // A factor with an entry that is not finite is of no use.
-  for (const double v : val)
-    if (!std::isfinite(v)) return false;
-  for (const double v : diag)
-    if (!std::isfinite(v)) return false;
-  order_ = std::move(order);
+  bool finite = true;
+  for (const double v : val) finite = finite && std::isfinite(v);
+  for (const double v : diag) finite = finite && std::isfinite(v);
+  if (!finite) {
+    refused_ = true;
+    scale_.clear();
+    return false;
+  }
+  order_ = std::move(a->order);
   ptr_ = std::move(pattern.ptr);
   rows_ = std::move(pattern.rows);
   val_ = std::move(val);
   diag_ = std::move(diag);
-  scale_ = s;
   dropped_ = dropped;
   work_.assign(un, 0.0);
   return true;

@@ -19,6 +19,8 @@
 #ifndef VANTRA_LSQ_NORMAL_FACTOR_H
 #define VANTRA_LSQ_NORMAL_FACTOR_H
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include "lsq/min_degree.h"
@@ -31,15 +33,38 @@ constexpr double kDependentPivot = 1e-12;
 
 class NormalFactor {
  public:
+  NormalFactor();
+  ~NormalFactor();
+  NormalFactor(NormalFactor&&) noexcept;
+  NormalFactor& operator=(NormalFactor&&) noexcept;
+
   // Factors G for A given in both forms (R its rows, C its columns; columns
   // true: A^T A, else A A^T) with the scales s (one per column, or per row).
   // False, with the factor left empty, when G or L has an entry that is not
   // finite, or when G, the order or L would exceed the limits (G's entries
   // are bounded by max_entries as well, and the products that form it, the
   // sum of the squared lengths of the rows, or of the columns, by a quarter
-  // of max_work). Throws std::bad_alloc when memory runs out.
+  // of max_work): analyse, then finish when numeric_work() is within
+  // limits.max_work. Throws std::bad_alloc when memory runs out.
   bool factor(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
               const std::vector<double>& s, const FactorLimits& limits);
+
+  // factor() in two halves. analyse makes G, its order and L's pattern
+  // within the limits but for the factorisation's own work, which it
+  // measures (numeric_work); finish then computes L. search_work() is the
+  // larger of the search's work and four times G's products, known in
+  // full after an analysis, and at least more than limits.max_work after
+  // one that gave up on work. Both are false, with the factor left empty,
+  // when they do not make it; refused() then tells whether no larger work
+  // limit would do (too many entries, an entry that is not finite), and
+  // after `stop` became true it is false.
+  bool analyse(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
+               const std::vector<double>& s, const FactorLimits& limits);
+  bool finish(const std::atomic<bool>* stop = nullptr);
+  bool analysed() const { return analysis_ != nullptr; }
+  double search_work() const { return search_work_; }
+  double numeric_work() const { return numeric_work_; }
+  bool refused() const { return refused_; }
 
   // out = M g (g and out of size(); they may not overlap).
   void apply(const double* g, double* out) const;
@@ -49,11 +74,16 @@ class NormalFactor {
   int dropped() const { return dropped_; }
 
  private:
+  struct Analysis;
+  std::unique_ptr<Analysis> analysis_;  // between analyse and finish
+  double search_work_ = 0.0;
+  double numeric_work_ = 0.0;
+  bool refused_ = false;
   std::vector<int> order_;      // P: order_[k] is the k-th pivot
   std::vector<long long> ptr_;  // L by columns, strictly below the diagonal
   std::vector<int> rows_;       // (positions in the order)
   std::vector<double> val_;
-  std::vector<double> diag_;    // L's diagonal (1 for a dropped pivot)
+  std::vector<double> diag_;  // L's diagonal (1 for a dropped pivot)
   std::vector<double> scale_;
   int dropped_ = 0;
   mutable std::vector<double> work_;

@@ -30,15 +30,24 @@ double product_flops(LsqMethod method, long long nnz, int nin) {
 
 const char* method_word(LsqMethod method) {
   switch (method) {
-    case LsqMethod::None: return "none";
-    case LsqMethod::NrsorBA: return "nrsor-ba";
-    case LsqMethod::ScaledBA: return "scaled-ba";
-    case LsqMethod::ScaledAB: return "scaled-ab";
-    case LsqMethod::AB: return "ab";
-    case LsqMethod::ScaledCGLS: return "scaled-cgls";
-    case LsqMethod::Cgls: return "cgls";
-    case LsqMethod::FactoredCGLS: return "factored-cgls";
-    case LsqMethod::FactoredAB: return "factored-ab";
+    case LsqMethod::None:
+      return "none";
+    case LsqMethod::NrsorBA:
+      return "nrsor-ba";
+    case LsqMethod::ScaledBA:
+      return "scaled-ba";
+    case LsqMethod::ScaledAB:
+      return "scaled-ab";
+    case LsqMethod::AB:
+      return "ab";
+    case LsqMethod::ScaledCGLS:
+      return "scaled-cgls";
+    case LsqMethod::Cgls:
+      return "cgls";
+    case LsqMethod::FactoredCGLS:
+      return "factored-cgls";
+    case LsqMethod::FactoredAB:
+      return "factored-ab";
   }
   return "none";
 }
@@ -67,8 +76,8 @@ void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit) {
   plan.method = method;
   plan.restart = 0;
   if (maxit < 0)
-    plan.maxit = static_cast<int>(std::min<long long>(
-        static_cast<long long>(plan.maxit) * kCglsLimitFactor, 2147483647LL));
+    plan.maxit = static_cast<int>(
+        std::min<long long>(static_cast<long long>(plan.maxit) * kCglsLimitFactor, 2147483647LL));
 }
 
 std::vector<double> squared(const std::vector<double>& inv_norms) {
@@ -153,8 +162,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     // The columns are made only when the products need them: on one
     // thread the norms and the colouring come from the rows (the same
     // values).
-    column_scale_ = A_.threaded() ? reciprocal_column_norms(A_.columns())
-                                  : reciprocal_column_norms(A_.rows());
+    column_scale_ =
+        A_.threaded() ? reciprocal_column_norms(A_.columns()) : reciprocal_column_norms(A_.rows());
     coloured_ = two_colour_columns(A_.rows(), &colouring_) && colouring_.colours() > 0;
     if (!coloured_) {
       // Column-scaled CGLS from x0, without a pilot.
@@ -169,8 +178,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     // restart length is that of the pilot's map.
     rest_pending_ = true;
   }
-  plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
-                                                                  : plan_.method);
+  plan_.restart =
+      restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
   plan_.setup_seconds = seconds_now() - t0;
 }
 
@@ -190,34 +199,103 @@ void LsqSolver::plan_rest() const {
 
 bool LsqSolver::make_factor(long long step, double steps_left) const {
   if (factored_) return true;
+  if (factor_refused_) return false;
   const bool first = step < kFactorLaterTry;
   if (first && wide_ && plan_.pilot) return false;
   if (A_.dim(wide_ ? 0 : 1) > kFactorColumns) return false;
   const double nnz = static_cast<double>(A_.NumNonzeros());
-  FactorLimits limits;
-  limits.max_work = first ? kFactorWork * nnz * steps_left
-                          : kFactorLaterWork * nnz * static_cast<double>(step);
-  if (!(limits.max_work > factor_tried_)) return false;
-  factor_tried_ = limits.max_work;
+  const double steps = first ? steps_left : static_cast<double>(step);
+  // A try makes the factor when its analysis is within the largest search
+  // limit of the tries so far (the analysis is kept for the later ones) and
+  // its factorisation within this try's limit. Whether it is decides the
+  // steps, so it is told from the factor's own measures alone, however they
+  // were found: by a search on this thread, or by the helper.
+  search_limit_ = std::max(search_limit_, (first ? kFactorWork : kFactorLaterWork) * nnz * steps);
+  const double numeric_limit = kFactorNumericWork * nnz * steps;
   const double budget =
       options_.memory_limit > 0.0 ? options_.memory_limit : default_memory_budget();
+  FactorLimits limits;
   limits.max_entries =
       static_cast<long long>(std::min(kFactorEntries * nnz, budget / kFactorBytesPerEntry));
-  factored_ = factor_.factor(A_.rows(), A_.columns(), !wide_,
-                             wide_ ? row_scale_ : column_scale_, limits);
-  if (factored_ && wide_ && factor_.dropped() > 0) {
+  const CompCol_Mat_double& C = A_.columns();
+  const std::vector<double>& s = wide_ ? row_scale_ : column_scale_;
+  // The helper when the process may use another thread, the products run
+  // on this one, A is large enough for the thread to pay and a later try
+  // may come (at twice the steps so far).
+  const bool helped = nnz >= kFactorHelperEntries && 2 * step < plan_.maxit && !A_.threaded() &&
+                      process_thread_count() > 1;
+  if (!factor_known_) {
+    if (helper_ != nullptr) {
+      const bool within = helper_->analysed_within(search_limit_);
+      if (!within) {
+        factor_refused_ = helper_->refused();
+        return false;
+      }
+    } else {
+      // A search that gave up is made again only with a larger limit.
+      if (!(search_limit_ > factor_tried_)) return false;
+      factor_tried_ = search_limit_;
+      limits.max_work = search_limit_;
+      if (!factor_.analyse(A_.rows(), C, !wide_, s, limits)) {
+        factor_refused_ = factor_.refused();
+        // At least this much work (search_work() after a search that gave
+        // up); the helper starts when the limit of the try at
+        // kFactorHelperAhead times the steps would take it, so that the
+        // thread is not kept at work the solve will not want.
+        const double bound = factor_.search_work();
+        factor_ = NormalFactor{};
+        if (!factor_refused_ && helped &&
+            bound <= kFactorLaterWork * nnz * kFactorHelperAhead * static_cast<double>(step)) {
+          limits.max_work =
+              std::max(kFactorWork, kFactorLaterWork) * nnz * static_cast<double>(plan_.maxit);
+          helper_.reset(new FactorHelper(A_.rows(), C, !wide_, s, limits));
+        }
+        return false;
+      }
+    }
+    factor_known_ = true;
+    factor_search_ = helper_ != nullptr ? helper_->search_work() : factor_.search_work();
+    factor_numeric_ = helper_ != nullptr ? helper_->numeric_work() : factor_.numeric_work();
+  }
+  if (factor_search_ > search_limit_) return false;
+  if (factor_numeric_ > numeric_limit) {
+    if (helper_ == nullptr && helped && factor_.analysed())
+      helper_.reset(new FactorHelper(std::move(factor_)));
+    return false;
+  }
+  if (helper_ != nullptr) {
+    factored_ = helper_->take(&factor_);
+    factor_refused_ = !factored_ && helper_->refused();
+    helper_.reset();
+  } else if (factor_.analysed()) {
+    factored_ = factor_.finish();
+  } else {
+    // The measures are known but the analysis went with the helper of an
+    // earlier solve: made again, in full.
+    limits.max_work = HUGE_VAL;
+    factored_ = factor_.factor(A_.rows(), C, !wide_, s, limits);
+  }
+  if (!factored_) {
+    factor_refused_ = true;
+    factor_ = NormalFactor{};
+    return false;
+  }
+  if (wide_ && factor_.dropped() > 0) {
     // Rows found dependent: B = A^T M would not keep AB-GMRES on the
     // least-squares solution of an inconsistent problem (the range of B^T,
     // M times that of A, is not A's), so the plan goes on without it, for
     // good.
     factor_ = NormalFactor{};
     factored_ = false;
-    factor_tried_ = HUGE_VAL;
+    factor_refused_ = true;
+    return false;
   }
   // factored-ab's basis: after a wide pilot the plan was CGLS's, without one.
-  if (factored_ && wide_ && plan_.restart < 1) plan_.restart = restart_for(LsqMethod::ScaledAB);
-  return factored_;
+  if (wide_ && plan_.restart < 1) plan_.restart = restart_for(LsqMethod::ScaledAB);
+  return true;
 }
+
+void LsqSolver::end_factor_helper() const { helper_.reset(); }
 
 int LsqSolver::restart_for(LsqMethod method) const {
   const long long len = method == LsqMethod::ScaledAB ? A_.dim(0) : A_.dim(1);

@@ -18,9 +18,11 @@
 #define VANTRA_LSQ_VANTRALSQ_H
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "lsq/colouring.h"
+#include "lsq/factor_helper.h"
 #include "lsq/lsq_operator.h"
 #include "lsq/normal_factor.h"
 #include "solvers/solve_report.h"
@@ -60,21 +62,21 @@ const char* method_word(LsqMethod method);
 // What was chosen.
 struct LsqPlan {
   LsqMethod method = LsqMethod::None;
-  double omega = 0.0;    // NR-SOR relaxation (nrsor-ba only)
-  int nin = 0;           // NR-SOR sweeps per application of B (nrsor-ba only)
-  int restart = 0;       // restart length (0 for scaled-cgls and cgls: no basis)
-  int maxit = 0;         // iteration limit
-  int colours = 0;       // colours of the sweep order; 0: natural column order
-  bool pilot = false;    // staged: a pilot first, the rest when it does not converge
-  bool factor = false;   // factored-cgls or factored-ab may follow (kFactorPilot)
+  double omega = 0.0;          // NR-SOR relaxation (nrsor-ba only)
+  int nin = 0;                 // NR-SOR sweeps per application of B (nrsor-ba only)
+  int restart = 0;             // restart length (0 for scaled-cgls and cgls: no basis)
+  int maxit = 0;               // iteration limit
+  int colours = 0;             // colours of the sweep order; 0: natural column order
+  bool pilot = false;          // staged: a pilot first, the rest when it does not converge
+  bool factor = false;         // factored-cgls or factored-ab may follow (kFactorPilot)
   double setup_seconds = 0.0;  // norms and colouring
 };
 
 // The choice rules' thresholds (documented in doc/lsq.md).
-constexpr int kCglsLimitFactor = 4;         // scaled-cgls: 4 times the default limit
+constexpr int kCglsLimitFactor = 4;  // scaled-cgls: 4 times the default limit
 constexpr int kMinRestart = 100;
 constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
-constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
+constexpr double kGramSchmidtShare = 4.0;               // Gram-Schmidt at most 4x the products
 
 // A tall A whose columns do not fall in two colours is solved by
 // column-scaled CGLS, a wide one by AB-GMRES (and CGLS). When the solve has
@@ -108,7 +110,7 @@ constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the produc
 // the test (a column or row dropped as dependent that was not quite) leaves
 // the rest to scaled-cgls (wide: the plan's AB-GMRES or CGLS).
 constexpr int kFactorPilot = 16;
-constexpr long long kFactorLaterTry = 256;
+constexpr long long kFactorLaterTry = 32;
 constexpr int kFactorColumns = 65536;
 constexpr double kFactorEntries = 8.0;
 // The bytes an entry of L stands for while the factor is made (L's index and
@@ -116,8 +118,11 @@ constexpr double kFactorEntries = 8.0;
 // also at most the memory budget over this.
 constexpr double kFactorBytesPerEntry = 64.0;
 constexpr double kFactorWork = 0.5;
-constexpr int kFactorRetry = 8;
-constexpr double kFactorLaterWork = 0.2;
+constexpr int kFactorRetry = 2;
+constexpr double kFactorLaterWork = 0.4;
+constexpr double kFactorNumericWork = 2.0;
+constexpr double kFactorHelperEntries = 16384.0;
+constexpr double kFactorHelperAhead = 16.0;
 
 class LsqSolver {
  public:
@@ -163,22 +168,33 @@ class LsqSolver {
   // within limits no larger than an earlier one's is not made again. True
   // when the factor is there.
   bool make_factor(long long step, double steps_left) const;
+  // Stops and ends the helper of make_factor (at the end of a solve).
+  void end_factor_helper() const;
 
   LsqOperator A_;
   LsqOptions options_;
-  bool wide_ = false;                  // m < n (the AB plans; factored-ab)
-  std::vector<double> column_scale_;   // 1 / ||a_j||
-  std::vector<double> row_scale_;      // 1 / ||row_i||
-  std::vector<double> unit_rows_;      // plain AB-GMRES: m ones
+  bool wide_ = false;                 // m < n (the AB plans; factored-ab)
+  std::vector<double> column_scale_;  // 1 / ||a_j||
+  std::vector<double> row_scale_;     // 1 / ||row_i||
+  std::vector<double> unit_rows_;     // plain AB-GMRES: m ones
   // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // scaled-cgls: 1 / ||a_j||^2; cgls: 1
   mutable bool rest_pending_ = false;
   mutable ColumnColouring colouring_;
   mutable bool coloured_ = false;
-  mutable NormalFactor factor_;
-  mutable bool factored_ = false;      // the factor is made
-  mutable double factor_tried_ = 0.0;  // the largest work limit tried
+  mutable NormalFactor factor_;          // made, or analysed for a later try
+  mutable bool factored_ = false;        // the factor is made
+  mutable bool factor_refused_ = false;  // no try can make it
+  mutable double factor_tried_ = 0.0;    // the largest search limit of a search made
+  mutable double search_limit_ = 0.0;    // the largest search limit of a try
+  mutable bool factor_known_ = false;    // the factor's measures are known:
+  mutable double factor_search_ = 0.0;   // its search work
+  mutable double factor_numeric_ = 0.0;  // and its factorisation's work
   mutable LsqPlan plan_;
+  // Makes the factor for the later tries of a solve, when the process may
+  // use another thread and the products run on this one; ended with the
+  // solve.
+  mutable std::unique_ptr<FactorHelper> helper_;
 };
 
 // A sweep order of one or two colours (no two columns of a colour share a
@@ -229,7 +245,6 @@ long long restart_for_memory(double bytes, long long len);
 // orthogonality, takes thousands of steps for). What follows the pilot is
 // planned when a solve first needs it.
 LsqPlan first_plan(long long m, long long n, long long maxit);
-
 
 // The restart length for `method` (nin sweeps for nrsor-ba): Gram-Schmidt at
 // most kGramSchmidtShare times the products of a step on nnz entries, at

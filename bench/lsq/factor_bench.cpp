@@ -100,23 +100,21 @@ void run(const std::string& spec, int reps) {
     pattern = vantra::lsq::FactorPattern{};
     vantra::lsq::factor_pattern(graph, order, limits, &pattern);
   });
-  double work = 0.0;
-  for (std::size_t k = 0; k + 1 < pattern.ptr.size(); ++k) {
-    const double c = static_cast<double>(pattern.ptr[k + 1] - pattern.ptr[k]);
-    work += c * c;
-  }
   vantra::lsq::NormalFactor factor;
+  const double analyse_ms = best_ms(reps, [&] { factor.analyse(R, C, !rows, s, limits); });
+  const double search_work = factor.search_work(), work = factor.numeric_work();
   bool made = false;
   const double factor_ms = best_ms(reps, [&] { made = factor.factor(R, C, !rows, s, limits); });
   std::vector<double> in(s.size(), 1.0), out(s.size(), 0.0);
   const double apply_ms = made ? best_ms(reps, [&] { factor.apply(in.data(), out.data()); }) : 0.0;
   std::printf(
       "{\"matrix\": \"%s\", \"form\": \"%s\", \"size\": %zu, \"a_entries\": %lld, "
-      "\"g_entries\": %zu, \"l_entries\": %zu, \"work\": %.4g, \"made\": %s, \"dropped\": %d, "
-      "\"order_ms\": %.4f, \"pattern_ms\": %.4f, \"factor_ms\": %.4f, \"apply_ms\": %.4f}\n",
+      "\"g_entries\": %zu, \"l_entries\": %zu, \"search_work\": %.4g, \"work\": %.4g, "
+      "\"made\": %s, \"dropped\": %d, \"order_ms\": %.4f, \"pattern_ms\": %.4f, "
+      "\"analyse_ms\": %.4f, \"factor_ms\": %.4f, \"apply_ms\": %.4f}\n",
       file.c_str(), rows ? "A A^T" : "A^T A", s.size(), static_cast<long long>(p.nnz()),
-      g.adj.size(), pattern.rows.size(), work, made ? "true" : "false", made ? factor.dropped() : 0,
-      order_ms, pattern_ms, factor_ms, apply_ms);
+      g.adj.size(), pattern.rows.size(), search_work, work, made ? "true" : "false",
+      made ? factor.dropped() : 0, order_ms, pattern_ms, analyse_ms, factor_ms, apply_ms);
   std::fflush(stdout);
 }
 

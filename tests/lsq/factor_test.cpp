@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "common/vantra_threads.h"
+#include "lsq/factor_helper.h"
 #include "lsq/lsq_operator.h"
 #include "lsq/maps.h"
 #include "lsq/min_degree.h"
@@ -39,11 +41,14 @@ struct Graph {
 Graph random_graph(int n, double density, bool hub, int isolated, unsigned seed) {
   std::mt19937 gen(seed);
   std::bernoulli_distribution edge(density);
-  std::vector<std::vector<char>> a(static_cast<std::size_t>(n), std::vector<char>(static_cast<std::size_t>(n), 0));
+  std::vector<std::vector<char>> a(static_cast<std::size_t>(n),
+                                   std::vector<char>(static_cast<std::size_t>(n), 0));
   const int live = n - isolated;
   for (int i = 0; i < live; ++i)
     for (int j = i + 1; j < live; ++j)
-      if (edge(gen) || (hub && i == 0)) a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 1;
+      if (edge(gen) || (hub && i == 0))
+        a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+            a[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = 1;
   Graph g;
   g.n = n;
   g.ptr.push_back(0);
@@ -102,11 +107,14 @@ Graph grid_graph(int nx, int ny) {
 std::vector<std::vector<int>> eliminated_columns(const Graph& g, const std::vector<int>& order) {
   const std::size_t n = static_cast<std::size_t>(g.n);
   std::vector<int> position(n);
-  for (std::size_t k = 0; k < n; ++k) position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+  for (std::size_t k = 0; k < n; ++k)
+    position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
   std::vector<std::vector<char>> a(n, std::vector<char>(n, 0));
   for (int v = 0; v < g.n; ++v)
-    for (long long e = g.ptr[static_cast<std::size_t>(v)]; e < g.ptr[static_cast<std::size_t>(v) + 1]; ++e)
-      a[static_cast<std::size_t>(position[static_cast<std::size_t>(v)])][static_cast<std::size_t>(position[static_cast<std::size_t>(g.adj[static_cast<std::size_t>(e)])])] = 1;
+    for (long long e = g.ptr[static_cast<std::size_t>(v)];
+         e < g.ptr[static_cast<std::size_t>(v) + 1]; ++e)
+      a[static_cast<std::size_t>(position[static_cast<std::size_t>(v)])][static_cast<std::size_t>(
+          position[static_cast<std::size_t>(g.adj[static_cast<std::size_t>(e)])])] = 1;
   std::vector<std::vector<int>> columns(n);
   for (std::size_t k = 0; k < n; ++k) {
     for (std::size_t i = k + 1; i < n; ++i)
@@ -214,8 +222,8 @@ TEST(LsqNormalFactor, InvertsTheNormalMatrixOfTallAndWideMatrices) {
     const Triplets a = columns ? tall : tall.transposed();
     const CompRow_Mat_double R = vantra_test::to_comprow(a);
     const CompCol_Mat_double C(R);
-    const std::vector<double> s = columns ? vantra::lsq::reciprocal_column_norms(C)
-                                          : vantra::lsq::reciprocal_row_norms(R);
+    const std::vector<double> s =
+        columns ? vantra::lsq::reciprocal_column_norms(C) : vantra::lsq::reciprocal_row_norms(R);
     vantra::lsq::NormalFactor f;
     ASSERT_TRUE(f.factor(R, C, columns, s, unlimited()));
     EXPECT_EQ(f.dropped(), 0);
@@ -280,9 +288,9 @@ TEST(LsqNormalFactor, DropsDependentAndEmptyColumnsAndStillPreconditionsCgls) {
     MV_Vector_double x(a.n, 0.0);
     int iterations = 50;
     double tol = 1e-12, time = 0.0;
-    const int ret = vantra::gmres_detail::cgls(A, x, b, f, vantra::gmres_detail::CglsTest::Normal,
-                                               iterations, tol, time,
-                                               vantra::gmres_detail::millisecond_clock(), nullptr);
+    const int ret =
+        vantra::gmres_detail::cgls(A, x, b, f, vantra::gmres_detail::CglsTest::Normal, iterations,
+                                   tol, time, vantra::gmres_detail::millisecond_clock(), nullptr);
     EXPECT_EQ(ret, 0);
     EXPECT_LE(iterations, 12);
     const std::vector<double> xv(x.data(), x.data() + x.size());
@@ -363,6 +371,89 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
   const vantra::lsq::LsqSolver tight(R, small);
   const Solved s = solve_once(tight, a, lsq_test::right_hand_side(a, 0.1, 13));
   EXPECT_EQ(s.used, vantra::lsq::LsqMethod::ScaledCGLS);
+}
+
+// A factor made at a later try: on a helper thread when the process may use
+// several (2 and 7 here) and on the solve's own with one, the same steps and
+// the same bits; the next right-hand side starts with it.
+TEST(LsqNormalFactor, ALaterTryGivesTheSameBitsWithAndWithoutTheHelper) {
+  const Triplets a = lsq_test::blur(2000, 16, 1e-2);
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  std::vector<std::vector<double>> first;
+  for (int threads : {1, 2, 7}) {
+    SCOPED_TRACE(threads);
+    vantra::set_thread_count(threads);
+    const vantra::lsq::LsqSolver solver(R, vantra::lsq::LsqOptions{});
+    ASSERT_FALSE(solver.op().threaded());
+    std::vector<std::vector<double>> xs;
+    for (unsigned seed : {21u, 22u}) {
+      const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, seed);
+      const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
+      MV_Vector_double x(a.n, 0.0);
+      int iterations = 0;
+      double estimate = 0.0;
+      vantra::SolveReport report;
+      vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
+      EXPECT_EQ(solver.solve(b, x, iterations, estimate, report, &used), 0);
+      EXPECT_EQ(used, vantra::lsq::LsqMethod::FactoredCGLS);
+      xs.emplace_back(x.data(), x.data() + x.size());
+      EXPECT_LT(nrel(a, bv, xs.back()), 1e-6);
+      if (seed == 21u) {
+        EXPECT_GT(iterations, vantra::lsq::kFactorLaterTry);
+      } else {
+        EXPECT_LE(iterations, 3);
+      }
+    }
+    if (first.empty()) {
+      first = xs;
+    } else {
+      for (std::size_t k = 0; k < xs.size(); ++k)
+        for (std::size_t j = 0; j < xs[k].size(); ++j)
+          ASSERT_EQ(xs[k][j], first[k][j]) << "solve " << k << ", entry " << j;
+    }
+  }
+  vantra::set_thread_count(0);
+}
+
+// The helper answers as the factor would: an analysis within a search limit
+// exactly when analyse() within that limit makes one, and the same factor.
+// Ended while it works, it stops and lets go of everything (checked under
+// the sanitizers).
+TEST(LsqNormalFactor, TheHelperAnswersAsTheFactorAndStopsWhenEnded) {
+  const Triplets a = lsq_test::blur(2000, 16, 1e-2);
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  const CompCol_Mat_double C(R);
+  const std::vector<double> s = vantra::lsq::reciprocal_column_norms(R);
+  FactorLimits unlimited;
+  unlimited.max_entries = 1LL << 40;
+  unlimited.max_work = HUGE_VAL;
+  vantra::lsq::NormalFactor reference;
+  ASSERT_TRUE(reference.factor(R, C, true, s, unlimited));
+  const double needed = reference.search_work();
+  for (double limit : {0.5 * needed, needed, 2.0 * needed}) {
+    SCOPED_TRACE(limit);
+    vantra::lsq::NormalFactor alone;
+    FactorLimits limits = unlimited;
+    limits.max_work = limit;
+    const bool analysed = alone.analyse(R, C, true, s, limits);
+    vantra::lsq::FactorHelper helper(R, C, true, s, unlimited);
+    EXPECT_EQ(helper.analysed_within(limit), analysed);
+    EXPECT_TRUE(helper.analysed_within(needed));
+    EXPECT_EQ(helper.numeric_work(), reference.numeric_work());
+    vantra::lsq::NormalFactor taken;
+    ASSERT_TRUE(helper.take(&taken));
+    std::vector<double> g(static_cast<std::size_t>(a.n)), y1(g.size()), y2(g.size());
+    for (std::size_t j = 0; j < g.size(); ++j) g[j] = std::sin(static_cast<double>(j));
+    reference.apply(g.data(), y1.data());
+    taken.apply(g.data(), y2.data());
+    EXPECT_EQ(y1, y2);
+  }
+  // Ended at once, and after its analysis.
+  { vantra::lsq::FactorHelper helper(R, C, true, s, unlimited); }
+  {
+    vantra::lsq::FactorHelper helper(R, C, true, s, unlimited);
+    EXPECT_TRUE(helper.analysed_within(needed));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #ifndef VANTRA_TESTS_LSQ_LSQ_PROBLEMS_H
 #define VANTRA_TESTS_LSQ_LSQ_PROBLEMS_H
 
+#include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
@@ -122,6 +123,25 @@ inline Triplets second_differences(int n, int copies, double eps) {
   return t;
 }
 
+// A Gaussian blur of a line of n points, w wide (row i: exp(-z^2) in columns
+// i .. i + w - 1, z from -2 to 2), and eps times the identity below it. CGLS
+// gains fast at first and then stalls (the blur's small singular values),
+// and rows w long make forming A^T A cost w times A's entries: with w = 16
+// the factor is too dear for the first try and made at a later one.
+inline Triplets blur(int n, int w, double eps) {
+  Triplets t;
+  t.n = n;
+  int row = 0;
+  for (int i = 0; i + w <= n; ++i, ++row)
+    for (int k = 0; k < w; ++k) {
+      const double z = (k - 0.5 * (w - 1)) / (0.25 * w);
+      t.add(row, i + k, std::exp(-z * z));
+    }
+  for (int j = 0; j < n; ++j) t.add(row++, j, eps);
+  t.m = row;
+  return t;
+}
+
 // A with `every`-th column made empty (its entries dropped).
 inline Triplets with_empty_columns(const Triplets& a, int every) {
   Triplets t;
@@ -136,7 +156,8 @@ inline Triplets with_empty_columns(const Triplets& a, int every) {
 inline std::vector<double> right_hand_side(const Triplets& a, double noise, unsigned seed) {
   std::vector<double> b = vantra_test::multiply(a, vantra_test::random_vector(a.n, seed));
   const std::vector<double> r = vantra_test::random_vector(a.m, seed + 7);
-  for (int i = 0; i < a.m; ++i) b[static_cast<std::size_t>(i)] += noise * r[static_cast<std::size_t>(i)];
+  for (int i = 0; i < a.m; ++i)
+    b[static_cast<std::size_t>(i)] += noise * r[static_cast<std::size_t>(i)];
   return b;
 }
 
