@@ -62,6 +62,11 @@ void FactorHelper::run(const CompRow_Mat_double* R, const CompCol_Mat_double* C,
   }
 }
 
+bool FactorHelper::refused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return refused_;
+}
+
 void FactorHelper::rethrow() {
   if (error_) std::rethrow_exception(error_);
 }

@@ -44,7 +44,7 @@ class FactorHelper {
   bool take(NormalFactor* out);
   // No larger limit would make the factor (NormalFactor::refused), once
   // analysed_within or take has returned false.
-  bool refused() const { return refused_; }
+  bool refused() const;
 
  private:
   void run(const CompRow_Mat_double* R, const CompCol_Mat_double* C, bool columns,
@@ -55,7 +55,7 @@ class FactorHelper {
   NormalFactor factor_;
   std::atomic<bool> stop_{false};
   std::atomic<double> progress_{0.0};  // a lower bound of the search's work
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool analysis_done_ = false;  // under mutex_
   bool analysed_ = false;

@@ -85,14 +85,24 @@ constexpr double kGramSchmidtShare = 4.0;               // Gram-Schmidt at most 
 // D_r^-1 A A^T D_r^-1 when wide; a minimum-degree order, normal_factor.h) is
 // tried, within limits made from the steps the solve would still need at
 // its rate so far: the factor's entries at most kFactorEntries times A's,
-// its work (forming G, the order's search, the sum of L's squared column
-// counts) at most kFactorWork times A's entries per step left. The rate
-// underestimates what a hard problem needs, so the factor is tried again,
-// after kFactorLaterTry steps and kFactorRetry times as many each time
-// (256, 2 048, ...), with kFactorLaterWork times A's entries per step taken
-// so far: a try that gives up costs at most about half of the work before
-// it (a unit of the work costs three to five times a product's entry), and
-// the tries together about as much.
+// its search (forming G, at most a quarter, and the order's search) at most
+// kFactorWork times A's entries per step left, and its factorisation (the
+// sum of L's squared column counts, whose unit costs about a fifth of the
+// search's) at most kFactorNumericWork times them. The rate underestimates
+// what a hard problem needs, so the factor is tried again after
+// kFactorLaterTry steps and kFactorRetry times as many each time (32, 64,
+// 128, ...), with kFactorLaterWork and kFactorNumericWork times A's entries
+// per step taken so far: each about the time of the steps before it, so the
+// factor comes at the latest when the steps have cost about what it does,
+// and a try that gives up costs at most about as much (most give up at once,
+// on the products that form G). An order and pattern made by one try are
+// kept for the later ones. When the process may use a second thread, A has
+// at least kFactorHelperEntries entries and its products run on this
+// thread, a try that does not make the factor leaves the rest to a helper
+// thread (FactorHelper), once the search would be within the limit of the
+// try at kFactorHelperAhead times the steps; the later tries ask it what
+// they would have found, so the steps and x are the same bits with and
+// without it (`bayer10`: the factor at step 256, 89 -> 29 ms to 1e-6).
 // A wide A whose rows the factor finds dependent goes on without it (with
 // B = A^T M, AB-GMRES would not keep to the least-squares solution of an
 // inconsistent problem). A wide A whose residual is too long for the whole
