@@ -128,12 +128,10 @@ bool NormalFactor::analyse(const CompRow_Mat_double& R, const CompCol_Mat_double
   std::unique_ptr<Analysis> a(new Analysis);
   // G with too many entries, or one that is not finite, stays so for any
   // work limit.
-  refused_ = true;
   if (!form_gram(n, columns ? cols : rows, cross, s, limits.max_entries, products, limits, &a->g)) {
     refused_ = !stopped(limits);
     return false;
   }
-  refused_ = false;
   const SymmetricPattern graph{n, a->g.ptr.data(), a->g.idx.data()};
   double order_work = 0.0;
   const bool ordered = minimum_degree(graph, limits, &a->order, &order_work);

@@ -30,24 +30,15 @@ double product_flops(LsqMethod method, long long nnz, int nin) {
 
 const char* method_word(LsqMethod method) {
   switch (method) {
-    case LsqMethod::None:
-      return "none";
-    case LsqMethod::NrsorBA:
-      return "nrsor-ba";
-    case LsqMethod::ScaledBA:
-      return "scaled-ba";
-    case LsqMethod::ScaledAB:
-      return "scaled-ab";
-    case LsqMethod::AB:
-      return "ab";
-    case LsqMethod::ScaledCGLS:
-      return "scaled-cgls";
-    case LsqMethod::Cgls:
-      return "cgls";
-    case LsqMethod::FactoredCGLS:
-      return "factored-cgls";
-    case LsqMethod::FactoredAB:
-      return "factored-ab";
+    case LsqMethod::None: return "none";
+    case LsqMethod::NrsorBA: return "nrsor-ba";
+    case LsqMethod::ScaledBA: return "scaled-ba";
+    case LsqMethod::ScaledAB: return "scaled-ab";
+    case LsqMethod::AB: return "ab";
+    case LsqMethod::ScaledCGLS: return "scaled-cgls";
+    case LsqMethod::Cgls: return "cgls";
+    case LsqMethod::FactoredCGLS: return "factored-cgls";
+    case LsqMethod::FactoredAB: return "factored-ab";
   }
   return "none";
 }
@@ -76,8 +67,8 @@ void switch_to_cgls(LsqPlan& plan, LsqMethod method, long long maxit) {
   plan.method = method;
   plan.restart = 0;
   if (maxit < 0)
-    plan.maxit = static_cast<int>(
-        std::min<long long>(static_cast<long long>(plan.maxit) * kCglsLimitFactor, 2147483647LL));
+    plan.maxit = static_cast<int>(std::min<long long>(
+        static_cast<long long>(plan.maxit) * kCglsLimitFactor, 2147483647LL));
 }
 
 std::vector<double> squared(const std::vector<double>& inv_norms) {
@@ -162,8 +153,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     // The columns are made only when the products need them: on one
     // thread the norms and the colouring come from the rows (the same
     // values).
-    column_scale_ =
-        A_.threaded() ? reciprocal_column_norms(A_.columns()) : reciprocal_column_norms(A_.rows());
+    column_scale_ = A_.threaded() ? reciprocal_column_norms(A_.columns())
+                                  : reciprocal_column_norms(A_.rows());
     coloured_ = two_colour_columns(A_.rows(), &colouring_) && colouring_.colours() > 0;
     if (!coloured_) {
       // Column-scaled CGLS from x0, without a pilot.
@@ -178,8 +169,8 @@ LsqSolver::LsqSolver(const CompRow_Mat_double& A, const LsqOptions& options)
     // restart length is that of the pilot's map.
     rest_pending_ = true;
   }
-  plan_.restart =
-      restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA : plan_.method);
+  plan_.restart = restart_for(plan_.method == LsqMethod::NrsorBA ? LsqMethod::ScaledBA
+                                                                  : plan_.method);
   plan_.setup_seconds = seconds_now() - t0;
 }
 

@@ -29,8 +29,8 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
   const long long t0 = gmres_detail::millisecond_clock();
   switch (method) {
     case LsqMethod::NrsorBA: {
-      const NrsorMap B(A_.columns(), column_scale_, coloured_ ? &colouring_ : nullptr, plan_.omega,
-                       plan_.nin, options_.threads);
+      const NrsorMap B(A_.columns(), column_scale_, coloured_ ? &colouring_ : nullptr,
+                       plan_.omega, plan_.nin, options_.threads);
       return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
                                     &report, kKeepCycle);
     }
@@ -38,13 +38,13 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::AB: {
       // Unit scales make the map A^T u exactly.
       const RowScaledMap B(A_, method == LsqMethod::AB ? unit_rows_ : row_scale_);
-      return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, false,
-                                    &report, lsq::kLookAB);
+      return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
+                                    false, &report, lsq::kLookAB);
     }
     case LsqMethod::FactoredAB: {
       const FactoredRowMap B(A_, factor_);
-      return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, false,
-                                    &report, lsq::kLookAB);
+      return gmres_detail::ab_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0,
+                                    false, &report, lsq::kLookAB);
     }
     case LsqMethod::None: {
       // No row or no column: every x is a least-squares solution (A^T r is
@@ -57,8 +57,7 @@ int LsqSolver::run(LsqMethod method, const MV_Vector_double& b, MV_Vector_double
     case LsqMethod::ScaledBA:
     case LsqMethod::ScaledCGLS:
     case LsqMethod::Cgls:
-    case LsqMethod::FactoredCGLS:
-      break;
+    case LsqMethod::FactoredCGLS: break;
   }
   const ColumnScaledMap B(A_, column_scale_);
   return gmres_detail::ba_gmres(A_, x, b, B, H, restart, iterations, estimate, time, t0, &report,
@@ -72,25 +71,25 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   };
   KeptX<MV_Vector_double> keep{x, {}, {}};
   auto planned = [&](int& its, SolveReport& stage_report, LsqMethod* stage_used) {
-    return staged_solve(
-        plan_, options_.tol, stage, [this] { plan_rest(); }, keep, its, stage_report, stage_used);
+    return staged_solve(plan_, options_.tol, stage, [this] { plan_rest(); }, keep, its,
+                        stage_report, stage_used);
   };
   if (!plan_.factor) return planned(iterations, report, used);
   // Tall: factored-cgls, then scaled-cgls; wide: factored-ab, then the
   // plan's AB-GMRES, or CGLS when the residual is too long for its basis.
   const LsqMethod factored = wide_ ? LsqMethod::FactoredAB : LsqMethod::FactoredCGLS;
-  const LsqMethod fallback = !wide_        ? LsqMethod::ScaledCGLS
-                             : plan_.pilot ? LsqMethod::Cgls
-                                           : LsqMethod::ScaledAB;
+  const LsqMethod fallback =
+      !wide_ ? LsqMethod::ScaledCGLS : plan_.pilot ? LsqMethod::Cgls : LsqMethod::ScaledAB;
   // The helper ends with the solve, whichever way it ends.
   struct EndHelper {
     const LsqSolver* solver;
     ~EndHelper() { solver->end_factor_helper(); }
   } end_helper{this};
-  return factored_solve(
-      plan_, options_.tol, factored_, factored, fallback, planned, stage,
-      [this](long long step, double steps_left) { return make_factor(step, steps_left); },
-      iterations, report, used);
+  return factored_solve(plan_, options_.tol, factored_, factored, fallback, planned, stage,
+                        [this](long long step, double steps_left) {
+                          return make_factor(step, steps_left);
+                        },
+                        iterations, report, used);
 }
 
 }  // namespace lsq

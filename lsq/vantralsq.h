@@ -62,21 +62,21 @@ const char* method_word(LsqMethod method);
 // What was chosen.
 struct LsqPlan {
   LsqMethod method = LsqMethod::None;
-  double omega = 0.0;          // NR-SOR relaxation (nrsor-ba only)
-  int nin = 0;                 // NR-SOR sweeps per application of B (nrsor-ba only)
-  int restart = 0;             // restart length (0 for scaled-cgls and cgls: no basis)
-  int maxit = 0;               // iteration limit
-  int colours = 0;             // colours of the sweep order; 0: natural column order
-  bool pilot = false;          // staged: a pilot first, the rest when it does not converge
-  bool factor = false;         // factored-cgls or factored-ab may follow (kFactorPilot)
+  double omega = 0.0;    // NR-SOR relaxation (nrsor-ba only)
+  int nin = 0;           // NR-SOR sweeps per application of B (nrsor-ba only)
+  int restart = 0;       // restart length (0 for scaled-cgls and cgls: no basis)
+  int maxit = 0;         // iteration limit
+  int colours = 0;       // colours of the sweep order; 0: natural column order
+  bool pilot = false;    // staged: a pilot first, the rest when it does not converge
+  bool factor = false;   // factored-cgls or factored-ab may follow (kFactorPilot)
   double setup_seconds = 0.0;  // norms and colouring
 };
 
 // The choice rules' thresholds (documented in doc/lsq.md).
-constexpr int kCglsLimitFactor = 4;  // scaled-cgls: 4 times the default limit
+constexpr int kCglsLimitFactor = 4;         // scaled-cgls: 4 times the default limit
 constexpr int kMinRestart = 100;
 constexpr double kFullBasisBytes = 32.0 * 1024 * 1024;  // the basis a short vector may always have
-constexpr double kGramSchmidtShare = 4.0;               // Gram-Schmidt at most 4x the products
+constexpr double kGramSchmidtShare = 4.0;  // Gram-Schmidt at most 4x the products
 
 // A tall A whose columns do not fall in two colours is solved by
 // column-scaled CGLS, a wide one by AB-GMRES (and CGLS). When the solve has
@@ -183,10 +183,10 @@ class LsqSolver {
 
   LsqOperator A_;
   LsqOptions options_;
-  bool wide_ = false;                 // m < n (the AB plans; factored-ab)
-  std::vector<double> column_scale_;  // 1 / ||a_j||
-  std::vector<double> row_scale_;     // 1 / ||row_i||
-  std::vector<double> unit_rows_;     // plain AB-GMRES: m ones
+  bool wide_ = false;                  // m < n (the AB plans; factored-ab)
+  std::vector<double> column_scale_;   // 1 / ||a_j||
+  std::vector<double> row_scale_;      // 1 / ||row_i||
+  std::vector<double> unit_rows_;      // plain AB-GMRES: m ones
   // Filled by plan_rest when a solve first needs it.
   mutable std::vector<double> column_weight_;  // scaled-cgls: 1 / ||a_j||^2; cgls: 1
   mutable bool rest_pending_ = false;
