@@ -62,6 +62,11 @@ void FactorHelper::run(const CompRow_Mat_double* R, const CompCol_Mat_double* C,
   }
 }
 
+bool FactorHelper::measured() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return analysis_done_ && analysed_ && !error_;
+}
+
 bool FactorHelper::refused() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return refused_;

@@ -38,6 +38,9 @@ class FactorHelper {
   // already tell it is not). search_work() and numeric_work() are known
   // after true.
   bool analysed_within(double search_limit);
+  // True when the analysis is made, within a limit or not: search_work()
+  // and numeric_work() are then known. Does not wait.
+  bool measured() const;
   double search_work() const { return search_work_; }
   double numeric_work() const { return numeric_work_; }
   // Waits for the factorisation: true with the factor moved to *out.

@@ -217,8 +217,7 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
                       process_thread_count() > 1;
   if (!factor_known_) {
     if (helper_ != nullptr) {
-      const bool within = helper_->analysed_within(search_limit_);
-      if (!within) {
+      if (!helper_->analysed_within(search_limit_)) {
         factor_refused_ = helper_->refused();
         return false;
       }
@@ -286,7 +285,18 @@ bool LsqSolver::make_factor(long long step, double steps_left) const {
   return true;
 }
 
-void LsqSolver::end_factor_helper() const { helper_.reset(); }
+void LsqSolver::end_factor_helper() const {
+  // A helper whose analysis is made has only L left to make, which a try of
+  // a later solve takes; any other is stopped. (Whether it is made yet
+  // depends on the time it had, but the measures kept are the factor's
+  // own, so the later tries decide the same either way.)
+  if (helper_ != nullptr && !factor_known_ && helper_->measured()) {
+    factor_known_ = true;
+    factor_search_ = helper_->search_work();
+    factor_numeric_ = helper_->numeric_work();
+  }
+  if (!factor_known_) helper_.reset();
+}
 
 int LsqSolver::restart_for(LsqMethod method) const {
   const long long len = method == LsqMethod::ScaledAB ? A_.dim(0) : A_.dim(1);

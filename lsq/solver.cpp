@@ -80,7 +80,7 @@ int LsqSolver::solve(const MV_Vector_double& b, MV_Vector_double& x, int& iterat
   const LsqMethod factored = wide_ ? LsqMethod::FactoredAB : LsqMethod::FactoredCGLS;
   const LsqMethod fallback =
       !wide_ ? LsqMethod::ScaledCGLS : plan_.pilot ? LsqMethod::Cgls : LsqMethod::ScaledAB;
-  // The helper ends with the solve, whichever way it ends.
+  // The helper ends with the solve, whichever way it ends (end_factor_helper).
   struct EndHelper {
     const LsqSolver* solver;
     ~EndHelper() { solver->end_factor_helper(); }

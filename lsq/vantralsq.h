@@ -178,7 +178,8 @@ class LsqSolver {
   // within limits no larger than an earlier one's is not made again. True
   // when the factor is there.
   bool make_factor(long long step, double steps_left) const;
-  // Stops and ends the helper of make_factor (at the end of a solve).
+  // At the end of a solve: stops and ends the helper of make_factor, unless
+  // the factor's measures are known (its L then serves a later solve).
   void end_factor_helper() const;
 
   LsqOperator A_;
@@ -203,7 +204,7 @@ class LsqSolver {
   mutable LsqPlan plan_;
   // Makes the factor for the later tries of a solve, when the process may
   // use another thread and the products run on this one; ended with the
-  // solve.
+  // solve unless the factor's measures are known.
   mutable std::unique_ptr<FactorHelper> helper_;
 };
 

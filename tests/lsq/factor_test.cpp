@@ -375,10 +375,16 @@ TEST(LsqNormalFactor, TheSolverMakesItAfterThePilotAndReusesItForTheNextRightHan
 
 // A factor made at a later try: on a helper thread when the process may use
 // several (2 and 7 here) and on the solve's own with one, the same steps and
-// the same bits; the next right-hand side starts with it.
+// the same bits; the next right-hand side starts with it. Before them, a
+// smooth b converges without the factor (after the helper's analysis, which
+// the next solve then takes up).
 TEST(LsqNormalFactor, ALaterTryGivesTheSameBitsWithAndWithoutTheHelper) {
   const Triplets a = lsq_test::blur(2000, 16, 1e-2);
   const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  std::vector<double> smooth(static_cast<std::size_t>(a.n));
+  for (std::size_t j = 0; j < smooth.size(); ++j)
+    smooth[j] = std::sin(32.0 * M_PI * static_cast<double>(j) / static_cast<double>(a.n));
+  const std::vector<double> smooth_b = vantra_test::multiply(a, smooth);
   std::vector<std::vector<double>> first;
   for (int threads : {1, 2, 7}) {
     SCOPED_TRACE(threads);
@@ -386,8 +392,9 @@ TEST(LsqNormalFactor, ALaterTryGivesTheSameBitsWithAndWithoutTheHelper) {
     const vantra::lsq::LsqSolver solver(R, vantra::lsq::LsqOptions{});
     ASSERT_FALSE(solver.op().threaded());
     std::vector<std::vector<double>> xs;
-    for (unsigned seed : {21u, 22u}) {
-      const std::vector<double> bv = lsq_test::right_hand_side(a, 0.1, seed);
+    for (unsigned seed : {0u, 21u, 22u}) {
+      const std::vector<double> bv =
+          seed == 0u ? smooth_b : lsq_test::right_hand_side(a, 0.1, seed);
       const MV_Vector_double b(bv.data(), static_cast<int>(bv.size()));
       MV_Vector_double x(a.n, 0.0);
       int iterations = 0;
@@ -395,9 +402,14 @@ TEST(LsqNormalFactor, ALaterTryGivesTheSameBitsWithAndWithoutTheHelper) {
       vantra::SolveReport report;
       vantra::lsq::LsqMethod used = vantra::lsq::LsqMethod::None;
       EXPECT_EQ(solver.solve(b, x, iterations, estimate, report, &used), 0);
-      EXPECT_EQ(used, vantra::lsq::LsqMethod::FactoredCGLS);
       xs.emplace_back(x.data(), x.data() + x.size());
       EXPECT_LT(nrel(a, bv, xs.back()), 1e-6);
+      if (seed == 0u) {
+        EXPECT_EQ(used, vantra::lsq::LsqMethod::ScaledCGLS);
+        EXPECT_GT(iterations, 2 * vantra::lsq::kFactorLaterTry);
+        continue;
+      }
+      EXPECT_EQ(used, vantra::lsq::LsqMethod::FactoredCGLS);
       if (seed == 21u) {
         EXPECT_GT(iterations, vantra::lsq::kFactorLaterTry);
       } else {
