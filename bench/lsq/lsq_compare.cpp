@@ -6,6 +6,8 @@
 // run is a child process (its peak memory above the prepared problem is its
 // own) stopped after --cap seconds ("capped"); iteration limits keep the
 // GMRES bases within memory ("limit" when they end a run short of t).
+// The child starts with the parent's free heap given back (malloc_trim), so
+// its first solve finds memory as a process of its own would.
 //
 // With --warm 1 each child first runs the same solve once untimed (then
 // prepares it afresh), so the timed run finds the process warm: its threads
@@ -21,6 +23,7 @@
 // the same way, or is "none").
 // The markdown table goes to standard output and --md, one JSON object per
 // run to --json.
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,6 +78,11 @@ Run run_child(const Solver& s, const Problem& p, double target, unsigned cap_sec
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
+    // The parent's free heap goes back to the system first: the child shares
+    // the parent's pages until it writes them, and a solve whose buffers
+    // landed in that freed memory would pay for copying each page, which no
+    // process of its own pays (it gets zeroed pages, as it does now).
+    malloc_trim(0);
     if (warm) {
       alarm(cap_seconds);
       s.prepare(p)(target, s.iteration_cap(p));
