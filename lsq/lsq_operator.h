@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "common/vantra_threads.h"
+#include "solvers/gmres_common.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -44,6 +45,14 @@ class LsqOperator {
   // for them).
   bool threaded() const { return threads_for(rows_.NumNonzeros(), kEntriesPerThread) > 1; }
 
+  // ||A||_F, as gmres_detail::frobenius_norm finds it, worked out at the
+  // first call: the residual tests of every stage and every right-hand side
+  // read it.
+  double frobenius() const {
+    if (frobenius_ < 0.0) frobenius_ = gmres_detail::frobenius_norm(rows_);
+    return frobenius_;
+  }
+
   const CompRow_Mat_double& rows() const { return rows_; }
   // The compressed columns, made at the first call. Throws std::bad_alloc
   // when memory runs out.
@@ -56,7 +65,12 @@ class LsqOperator {
   const CompRow_Mat_double& rows_;
   mutable std::unique_ptr<const CompCol_Mat_double> cols_;
   mutable int scattered_ = 0;  // products A^T r done by scattering
+  mutable double frobenius_ = -1.0;  // -1: not worked out yet
 };
+
+// The solvers' ||A||_F (found by argument-dependent lookup before their
+// template): the operator's, worked out once.
+inline double frobenius_norm(const LsqOperator& A) { return A.frobenius(); }
 
 }  // namespace lsq
 }  // namespace vantra
