@@ -35,7 +35,11 @@ class HostMatrixScope {
   // Makes the host's column positions 1-based again (once).
   void restore() {
     if (col_indices_ != nullptr) {
-      for (int k = 0; k < nnz_; ++k) col_indices_[k] += 1;
+      // Through locals, so that the stores cannot be taken to change nnz_
+      // and the loop vectorises.
+      int* col = col_indices_;
+      const int entries = nnz_;
+      for (int k = 0; k < entries; ++k) col[k] += 1;
       col_indices_ = nullptr;
     }
   }

@@ -88,8 +88,14 @@ int vantra_getmatrix(char* fname, int pos, int* m, int* n, int* nnz, int** rowCo
     host::Scierror(112, "%s: No more memory.\n", fname);
     return 0;
   }
-  for (int k = 0; k < *nnz; ++k) (*colIndices)[k] -= 1;
-  for (int i = 1; i <= *m; ++i) ptr[i] = ptr[i - 1] + (*rowCounts)[i - 1];
+  // Through locals: a store through an int pointer could otherwise change
+  // *nnz or *m for the compiler, which would then read them at every step
+  // and leave the loops unvectorised.
+  int* col = *colIndices;
+  const int* counts = *rowCounts;
+  const int entries = *nnz, rows = *m;
+  for (int k = 0; k < entries; ++k) col[k] -= 1;
+  for (int i = 1; i <= rows; ++i) ptr[i] = ptr[i - 1] + counts[i - 1];
   *rowPtr = ptr;
   return 1;
 }

@@ -176,26 +176,36 @@ TEST(Outcomes, ScalingTheDataChangesNoDecision) {
 }
 
 TEST(Outcomes, NonFiniteDataIsRefusedBeforeAnyWork) {
-  const Triplets A = tall(30, 10, 0.0, 51);
-  const std::vector<double> b = lsq::random_vector(30, 52);
+  // Long enough for the values to be looked at in several blocks: bad ones
+  // at either end of A's values and of b, and on both sides of a block's
+  // end.
+  const Triplets A = tall(3000, 10, 0.0, 51);
+  const std::vector<double> b = lsq::random_vector(3000, 52);
+  ASSERT_GT(A.nnz(), 2048u);
+  const std::size_t nnz = A.nnz();
   const double kInf = std::numeric_limits<double>::infinity();
   const double kNaN = std::numeric_limits<double>::quiet_NaN();
   for (const Command& c : kCommands) {
     for (double bad : {kNaN, kInf, -kInf}) {
       for (int pos : {1, 2}) {
-        SCOPED_TRACE(std::string(c.name) + " input " + std::to_string(pos) + " " +
-                     std::to_string(bad));
-        Triplets a = A;
-        std::vector<double> bb = b;
-        if (pos == 1) a.val[a.nnz() / 2] = bad;
-        else bb[7] = bad;
-        const sim::Variable host_a = host_sparse(a);
-        const Solve s = run(c, a, bb);
-        EXPECT_TRUE(s.failed);
-        EXPECT_EQ(s.code, 204);
-        EXPECT_EQ(s.error, std::string(c.name) + ": Wrong value for input argument #" +
-                               std::to_string(pos) + ": Must not contain NaN or Inf.\n");
-        EXPECT_EQ(sim::variable(1)->col_pos, host_a.col_pos);  // the host's matrix restored
+        for (std::size_t at : {std::size_t{0}, std::size_t{1023}, std::size_t{1024},
+                               (pos == 1 ? nnz : b.size()) - 1}) {
+          SCOPED_TRACE(std::string(c.name) + " input " + std::to_string(pos) + " " +
+                       std::to_string(bad) + " at " + std::to_string(at));
+          Triplets a = A;
+          std::vector<double> bb = b;
+          if (pos == 1)
+            a.val[at] = bad;
+          else
+            bb[at] = bad;
+          const sim::Variable host_a = host_sparse(a);
+          const Solve s = run(c, a, bb);
+          EXPECT_TRUE(s.failed);
+          EXPECT_EQ(s.code, 204);
+          EXPECT_EQ(s.error, std::string(c.name) + ": Wrong value for input argument #" +
+                                 std::to_string(pos) + ": Must not contain NaN or Inf.\n");
+          EXPECT_EQ(sim::variable(1)->col_pos, host_a.col_pos);  // the host's matrix restored
+        }
       }
     }
   }
