@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/core.h"
+#include "common/finite_values.h"
 #include "common/memory_budget.h"
 #include "common/vantra_fatal.h"
 #include "common/vantra_threads.h"
@@ -109,9 +110,8 @@ void check_option(const char* name, double value, double lo, double hi) {
 }
 
 void check_finite(int pos, const double* v, std::int64_t count) {
-  for (std::int64_t k = 0; k < count; ++k)
-    if (!std::isfinite(v[k]))
-      throw Error(204, position_message(_("%s: Wrong value for input argument #%d: Must not contain NaN or Inf.\n"), pos));
+  if (!finite_values(v, count))
+    throw Error(204, position_message(_("%s: Wrong value for input argument #%d: Must not contain NaN or Inf.\n"), pos));
 }
 
 // The library's form of A: 0-based compressed rows, 32-bit, columns sorted

@@ -83,7 +83,7 @@ class NormalFactor {
   std::vector<long long> ptr_;  // L by columns, strictly below the diagonal
   std::vector<int> rows_;       // (positions in the order)
   std::vector<double> val_;
-  std::vector<double> diag_;  // L's diagonal (1 for a dropped pivot)
+  std::vector<double> diag_;    // L's diagonal (1 for a dropped pivot)
   std::vector<double> scale_;
   int dropped_ = 0;
   mutable std::vector<double> work_;
