@@ -104,17 +104,18 @@ std::vector<double> reciprocal_column_norms(const CompRow_Mat_double& R) {
       parts[static_cast<std::size_t>(col[p]) * kNormParts + k] += a * a;
     }
   }
+  // The sums, the test and the reciprocal roots in loops of their own,
+  // without a branch, so that they vectorise; the columns whose plain sum is
+  // not safe are done again below.
+  for (std::size_t j = 0; j < n; ++j) s[j] = joined(&parts[j * kNormParts]);
   bool rescale = false;
-  std::vector<char> unsafe(n, 0);
-  for (std::size_t j = 0; j < n; ++j) {
-    const double sum = joined(&parts[j * kNormParts]);
-    if (plain_sum_safe(sum)) {
-      s[j] = 1.0 / std::sqrt(sum);
-    } else {
-      unsafe[j] = 1;
-      rescale = true;
-    }
+  for (std::size_t j = 0; j < n; ++j) rescale |= !plain_sum_safe(s[j]);
+  std::vector<char> unsafe;
+  if (rescale) {
+    unsafe.resize(n);
+    for (std::size_t j = 0; j < n; ++j) unsafe[j] = !plain_sum_safe(s[j]);
   }
+  for (std::size_t j = 0; j < n; ++j) s[j] = 1.0 / std::sqrt(s[j]);
   if (!rescale) return s;
   // reciprocal_norm's two passes for the columns left, over all the rows:
   // the largest magnitude of each, then the sum of the squares of its
