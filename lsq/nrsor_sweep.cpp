@@ -33,14 +33,11 @@ double reciprocal_norm(int p0, int p1, Get value) {
   return (1.0 / scale) / std::sqrt(sum);
 }
 
-// A column's sum of squares is formed in kNormParts parts, entry by entry in
-// the rows' order, the entry of row i into part i & (kNormParts - 1), then
-// joined as (p0 + p1) + (p2 + p3): four chains of additions instead of one,
-// and the same sums whether gathered from the columns or scattered from the
-// rows.
-constexpr int kNormParts = 4;
-inline double joined(const double* part) { return (part[0] + part[1]) + (part[2] + part[3]); }
-
+// A column's sum of squares is one chain of additions, entry by entry in the
+// rows' order: the same sum whether gathered from the columns or scattered
+// from the rows (one running sum per column, which stays in the cache where
+// parts of it would not).
+//
 // The plain sum of squares is kept when it is finite and at least 2^-900:
 // squares too small to count then lose nothing that shows in the norm.
 // Otherwise (underflow, overflow, a NaN, an empty or zero column) the norm is
@@ -65,12 +62,8 @@ std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C) {
   std::vector<double> s(static_cast<std::size_t>(n), 0.0);
   auto one = [&C, &s](int j) {
     const int p0 = C.col_ptr(j), p1 = C.col_ptr(j + 1);
-    double part[kNormParts] = {};
-    for (int p = p0; p < p1; ++p) {
-      const double a = C.val(p);
-      part[C.row_ind(p) & (kNormParts - 1)] += a * a;
-    }
-    const double sum = joined(part);
+    double sum = 0.0;
+    for (int p = p0; p < p1; ++p) sum += C.val(p) * C.val(p);
     s[static_cast<std::size_t>(j)] =
         plain_sum_safe(sum) ? 1.0 / std::sqrt(sum)
                             : reciprocal_norm(p0, p1, [&C](int p) { return C.val(p); });
@@ -95,19 +88,12 @@ std::vector<double> reciprocal_column_norms(const CompRow_Mat_double& R) {
   const int* ptr = &R.row_ptr(0);
   const int* col = &R.col_ind(0);
   const double* val = &R.val(0);
-  // The parts of every column, row by row: row i adds to part i & 3.
-  std::vector<double> parts(n * kNormParts, 0.0);
-  for (int i = 0; i < m; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i & (kNormParts - 1));
-    for (int p = ptr[i]; p < ptr[i + 1]; ++p) {
-      const double a = val[p];
-      parts[static_cast<std::size_t>(col[p]) * kNormParts + k] += a * a;
-    }
-  }
-  // The sums, the test and the reciprocal roots in loops of their own,
-  // without a branch, so that they vectorise; the columns whose plain sum is
-  // not safe are done again below.
-  for (std::size_t j = 0; j < n; ++j) s[j] = joined(&parts[j * kNormParts]);
+  // The sums of every column, row by row, then the test and the reciprocal
+  // roots in loops of their own, without a branch, so that they vectorise;
+  // the columns whose plain sum is not safe are done again below.
+  for (int i = 0; i < m; ++i)
+    for (int p = ptr[i]; p < ptr[i + 1]; ++p)
+      s[static_cast<std::size_t>(col[p])] += val[p] * val[p];
   bool rescale = false;
   for (std::size_t j = 0; j < n; ++j) rescale |= !plain_sum_safe(s[j]);
   std::vector<char> unsafe;
