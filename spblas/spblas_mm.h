@@ -77,37 +77,71 @@ inline int product_threads(int count, std::int64_t entries) {
   return count > 1 ? vantra::threads_for(entries, vantra::kEntriesPerThread) : 1;
 }
 
+// Outer entries of at least this many terms on average are gathered two at a
+// time: two chains of additions in flight instead of one (about a third less
+// time on rows of 6 to 35 terms), while shorter ones lose more to the pair's
+// extra loops than they gain.
+constexpr std::int64_t kPairedTerms = 4;
+
 // Gather accumulation on one column: c[i] += alpha*val(p)*B(indx(p)) over the
 // positions p of outer entry i in storage order. The running sum starts from
 // c[i] (from +0 without reading c when FromZero: beta = 0, the same sums as
 // zeroing c first) and adds one term at a time, exactly as storing after
-// every term. Each c[i] is summed by one thread, so the result is that of one
-// thread.
+// every term. Two neighbouring entries may be summed side by side, each
+// still in its own order, so the sums are the same. Each c[i] is summed by
+// one thread, so the result is that of one thread.
 template <class Real, bool UnitAlpha, bool FromZero = false>
 void gather_column(int count, Real alpha, const Real* val, const int* indx, const int* pntr,
                    const Real* b, Real* c) {
   if (count <= 0) return;  // pntr is not read
   const std::int64_t base = pntr[0];
-  const int t = product_threads(count, static_cast<std::int64_t>(pntr[count]) - base);
+  const std::int64_t entries = static_cast<std::int64_t>(pntr[count]) - base;
+  const int t = product_threads(count, entries);
+  auto term = [=](std::int64_t p) {
+    const Real bb = b[one_based(indx[p])];
+    const Real bv = UnitAlpha ? bb : bb * alpha;
+    return bv * val[p];
+  };
   auto row = [=](int i) {
     const std::int64_t end = pntr[i + 1] - base;
     Real s = FromZero ? Real(0) : c[i];
-    for (std::int64_t p = pntr[i] - base; p < end; p++) {
-      const Real bb = b[one_based(indx[p])];
-      const Real bv = UnitAlpha ? bb : bb * alpha;
-      s += bv * val[p];
-    }
+    for (std::int64_t p = pntr[i] - base; p < end; p++) s += term(p);
     c[i] = s;
   };
+  // Entries i and i + 1: their common length side by side, then the rest of
+  // the longer one.
+  auto two_rows = [=](int i) {
+    std::int64_t p = pntr[i] - base, q = pntr[i + 1] - base;
+    const std::int64_t p_end = q, q_end = pntr[i + 2] - base;
+    Real s = FromZero ? Real(0) : c[i];
+    Real u = FromZero ? Real(0) : c[i + 1];
+    const std::int64_t common = p_end - p < q_end - q ? p_end - p : q_end - q;
+    for (std::int64_t k = 0; k < common; k++) {
+      s += term(p + k);
+      u += term(q + k);
+    }
+    for (p += common; p < p_end; p++) s += term(p);
+    for (q += common; q < q_end; q++) u += term(q);
+    c[i] = s;
+    c[i + 1] = u;
+  };
+  const bool paired = entries >= kPairedTerms * count;
+  const int pairs = paired ? count / 2 : 0;
   // One thread: no parallel region at all (even one of one thread costs
   // about a microsecond).
   if (t > 1) {
     vantra::place_team(t);
+    if (!paired) {
 #pragma omp parallel for num_threads(t) schedule(static)
-    for (int i = 0; i < count; i++) row(i);
-    return;
+      for (int i = 0; i < count; i++) row(i);
+      return;
+    }
+#pragma omp parallel for num_threads(t) schedule(static)
+    for (int h = 0; h < pairs; h++) two_rows(2 * h);
+  } else {
+    for (int h = 0; h < pairs; h++) two_rows(2 * h);
   }
-  for (int i = 0; i < count; i++) row(i);
+  for (int i = 2 * pairs; i < count; i++) row(i);
 }
 
 // Runs one per-column accumulation over the n columns of B and C.

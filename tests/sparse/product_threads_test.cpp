@@ -74,11 +74,15 @@ class ProductThreads : public ::testing::TestWithParam<int> {
   void TearDown() override { vantra::set_thread_count(0); }
 };
 
-// Both shapes, large enough for several threads.
-INSTANTIATE_TEST_SUITE_P(Shapes, ProductThreads, ::testing::Values(0, 1));
+// Tall with short rows, wide with long rows (gathered two at a time), and
+// wide with an odd number of long rows (the last one on its own); all large
+// enough for several threads.
+INSTANTIATE_TEST_SUITE_P(Shapes, ProductThreads, ::testing::Values(0, 1, 2));
 
 TEST_P(ProductThreads, EveryProductIsTheSerialOneForEveryThreadCount) {
-  const Rows r = GetParam() == 0 ? random_rows(60000, 20000, 3, 11) : random_rows(9000, 50000, 6, 12);
+  const Rows r = GetParam() == 0   ? random_rows(60000, 20000, 3, 11)
+                 : GetParam() == 1 ? random_rows(9000, 50000, 6, 12)
+                                   : random_rows(20001, 50000, 6, 15);
   const CompRow_Mat_double R = to_matrix(r);
   const CompCol_Mat_double C(R);
   const MV_Vector_double x = random_vector(r.n, 13), y = random_vector(r.m, 14);
