@@ -6,7 +6,12 @@
 // costs three to five products, and a scatter a third to a half more than
 // the gather, so a solve of a few steps is done before the copy would pay
 // (measured: 16 rather than 8 took `ash958`, 9 products, from 34 to 31 us
-// and cost `well1850`, 650 products, 2 %).
+// and cost `well1850`, 650 products, 2 %). Rows of at most kShortRowEntries
+// entries on average are the exception: their scatter pays for every row's
+// loop and for the sums that neighbouring rows add to the same column, while
+// their columns are long enough to be gathered two at a time, so the copy is
+// made for the first product (`ash958`, two entries per row, 9 products:
+// 76 -> 68 us; `mahindas`, six, 3 products: 48 -> 72 us with the copy).
 // Either way each entry of a product is summed in the rows' order (the copy
 // keeps it within each column), so the results are the same bits for every
 // thread count and whichever way the product went.
@@ -33,13 +38,20 @@ class LsqOperator {
   // y = A x (x of size n), w = A^T r (r of size m).
   MV_Vector_double operator*(const MV_Vector_double& x) const { return rows_ * x; }
   MV_Vector_double trans_mult(const MV_Vector_double& r) const {
-    if (cols_ == nullptr && !threaded() && scattered_ < kScatterProducts) {
+    if (cols_ == nullptr && !threaded() && !short_rows() && scattered_ < kScatterProducts) {
       ++scattered_;
       return rows_.trans_mult(r);
     }
     return columns().trans_mult(r);
   }
   static constexpr int kScatterProducts = 16;
+  static constexpr double kShortRowEntries = 2.5;
+
+  // True when the rows hold at most kShortRowEntries entries on average.
+  bool short_rows() const {
+    return static_cast<double>(rows_.NumNonzeros()) <=
+           kShortRowEntries * static_cast<double>(rows_.dim(0));
+  }
 
   // True when the products run on several threads (the columns are made
   // for them).
