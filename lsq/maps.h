@@ -23,7 +23,7 @@ namespace lsq {
 // 1 / ||a_j||_2 of every column, 0 for an empty one; a norm whose plain sum
 // of squares under- or overflows is rescaled, so any finite nonzero column
 // has a finite reciprocal norm as long as that norm is representable. The
-// squares are summed in the rows' order, in one running sum per column.
+// squares are summed in the rows' order, in two parts by row number.
 std::vector<double> reciprocal_column_norms(const CompCol_Mat_double& C);
 // The same values (the same bits) from the compressed rows, on the calling
 // thread.
