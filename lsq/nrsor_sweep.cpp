@@ -43,7 +43,7 @@ double reciprocal_norm(int p0, int p1, Get value) {
 // four; `Groebner` 121, 95 and 98 us).
 constexpr int kNormParts = 2;
 inline double joined(const double* part) { return part[0] + part[1]; }
-//
+
 // The plain sum of squares is kept when it is finite and at least 2^-900:
 // squares too small to count then lose nothing that shows in the norm.
 // Otherwise (underflow, overflow, a NaN, an empty or zero column) the norm is
