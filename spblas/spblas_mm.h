@@ -78,9 +78,9 @@ inline int product_threads(int count, std::int64_t entries) {
 }
 
 // Outer entries of at least this many terms on average are gathered two at a
-// time: two chains of additions in flight instead of one (about a third less
-// time on rows of 6 to 35 terms), while shorter ones lose more to the pair's
-// extra loops than they gain.
+// time: two chains of additions in flight instead of one (a tenth to a
+// third less time on rows of 10 to 35 terms), while shorter ones lose more
+// to the pair's extra loops than they gain.
 constexpr std::int64_t kPairedTerms = 4;
 
 // Gather accumulation on one column: c[i] += alpha*val(p)*B(indx(p)) over the
