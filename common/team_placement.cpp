@@ -83,4 +83,24 @@ void place_team(int threads) {
 #endif
 }
 
+int current_processor() { return sched_getcpu(); }
+
+void leave_processor(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t own;
+  CPU_ZERO(&own);
+  if (pthread_getaffinity_np(pthread_self(), sizeof own, &own) != 0) return;
+  int next = -1;
+  for (int k = 1; k < CPU_SETSIZE && next < 0; ++k) {
+    const int c = (cpu + k) % CPU_SETSIZE;
+    if (c != cpu && CPU_ISSET(c, &own)) next = c;
+  }
+  if (next < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(next, &one);
+  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0)
+    pthread_setaffinity_np(pthread_self(), sizeof own, &own);
+}
+
 }  // namespace vantra

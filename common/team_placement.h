@@ -17,6 +17,18 @@ namespace vantra {
 // result depends on it.
 void place_team(int threads);
 
+// The processor the calling thread runs on, or -1 when it cannot be told.
+int current_processor();
+
+// Moves the calling thread, new, onto another processor of its mask than
+// `cpu` (the next one after it), then gives it its mask back: a thread
+// starts on the processor of the thread that made it, and there the two
+// share one processor until the load balancer separates them (a helper
+// thread made at step 32 of a 5 ms solve on one core took it to 14 ms on
+// this virtual machine). Nothing is done when the mask has no other
+// processor or `cpu` is -1. No result depends on it.
+void leave_processor(int cpu);
+
 }  // namespace vantra
 
 #endif

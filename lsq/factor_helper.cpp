@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "common/team_placement.h"
+
 namespace vantra {
 namespace lsq {
 
@@ -12,7 +14,7 @@ FactorHelper::FactorHelper(const CompRow_Mat_double& R, const CompCol_Mat_double
   FactorLimits own = limits;
   own.stop = &stop_;
   own.progress = &progress_;
-  thread_ = std::thread(&FactorHelper::run, this, &R, &C, columns, &s, own);
+  thread_ = std::thread(&FactorHelper::run, this, &R, &C, columns, &s, own, current_processor());
 }
 
 FactorHelper::FactorHelper(NormalFactor&& analysed) : factor_(std::move(analysed)) {
@@ -21,7 +23,8 @@ FactorHelper::FactorHelper(NormalFactor&& analysed) : factor_(std::move(analysed
   search_work_ = factor_.search_work();
   numeric_work_ = factor_.numeric_work();
   progress_.store(search_work_);
-  thread_ = std::thread(&FactorHelper::run, this, nullptr, nullptr, false, nullptr, FactorLimits{});
+  thread_ = std::thread(&FactorHelper::run, this, nullptr, nullptr, false, nullptr, FactorLimits{},
+                        current_processor());
 }
 
 FactorHelper::~FactorHelper() {
@@ -30,7 +33,9 @@ FactorHelper::~FactorHelper() {
 }
 
 void FactorHelper::run(const CompRow_Mat_double* R, const CompCol_Mat_double* C, bool columns,
-                       const std::vector<double>* s, FactorLimits limits) {
+                       const std::vector<double>* s, FactorLimits limits, int solver_cpu) {
+  // Off the solve's processor first: the solve's steps go on there.
+  leave_processor(solver_cpu);
   try {
     if (R != nullptr) {
       const bool ok = factor_.analyse(*R, *C, columns, *s, limits);

@@ -50,8 +50,10 @@ class FactorHelper {
   bool refused() const;
 
  private:
+  // The thread's work; solver_cpu is the processor of the thread that made
+  // it (-1: unknown).
   void run(const CompRow_Mat_double* R, const CompCol_Mat_double* C, bool columns,
-           const std::vector<double>* s, FactorLimits limits);
+           const std::vector<double>* s, FactorLimits limits, int solver_cpu);
   // Rethrows what the thread threw (std::bad_alloc).
   void rethrow();
 

@@ -2,13 +2,17 @@
 // against a plain elimination of the graph, its limits, and M = (A^T A)^-1
 // (or (A A^T)^-1) with dependent and empty columns dropped.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "common/team_placement.h"
 #include "common/vantra_threads.h"
 #include "lsq/factor_helper.h"
 #include "lsq/lsq_operator.h"
@@ -465,6 +469,37 @@ TEST(LsqNormalFactor, TheHelperAnswersAsTheFactorAndStopsWhenEnded) {
   {
     vantra::lsq::FactorHelper helper(R, C, true, s, unlimited);
     EXPECT_TRUE(helper.analysed_within(needed));
+  }
+}
+
+// The helper thread moves off the processor of the thread that made it, then
+// takes its own mask back: it may not stay bound to one processor (one that
+// other work may come to hold), whatever mask it starts with.
+TEST(LsqNormalFactor, TheHelperLeavesItsMakersProcessorWithItsMaskKept) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof all, &all), 0);
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &first);
+      break;
+    }
+  // The whole mask, one processor (nowhere else to go), and no processor known.
+  const cpu_set_t* masks[] = {&all, &first, &all};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    std::thread t([&, k] {
+      const cpu_set_t& mask = *masks[k];
+      ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mask, &mask), 0);
+      vantra::leave_processor(k == 2 ? -1 : vantra::current_processor());
+      cpu_set_t after;
+      CPU_ZERO(&after);
+      ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof after, &after), 0);
+      EXPECT_TRUE(CPU_EQUAL(&after, &mask));
+    });
+    t.join();
   }
 }
 
