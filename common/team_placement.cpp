@@ -23,6 +23,14 @@ std::mutex g_lock;
 
 void forget_placement() { g_placed.store(0, std::memory_order_relaxed); }
 
+// Binds the calling thread to processor `cpu` alone: true when it was moved.
+bool pin_self(int cpu) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  return pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+}
+
 bool bound_by_environment() {
   for (const char* name : {"OMP_PROC_BIND", "OMP_PLACES", "GOMP_CPU_AFFINITY"}) {
     const char* v = std::getenv(name);
@@ -63,12 +71,9 @@ void place_team(int threads) {
     if (i < threads) {
       cpu_set_t& own = saved[static_cast<std::size_t>(i)];
       CPU_ZERO(&own);
-      if (pthread_getaffinity_np(pthread_self(), sizeof own, &own) == 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpus[static_cast<std::size_t>(i) % cpus.size()], &one);
-        moved[static_cast<std::size_t>(i)] = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
-      }
+      moved[static_cast<std::size_t>(i)] =
+          pthread_getaffinity_np(pthread_self(), sizeof own, &own) == 0 &&
+          pin_self(cpus[static_cast<std::size_t>(i) % cpus.size()]);
     }
   }
 #pragma omp parallel num_threads(threads)
@@ -95,11 +100,7 @@ void leave_processor(int cpu) {
     const int c = (cpu + k) % CPU_SETSIZE;
     if (c != cpu && CPU_ISSET(c, &own)) next = c;
   }
-  if (next < 0) return;
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(next, &one);
-  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0)
+  if (next >= 0 && pin_self(next))
     pthread_setaffinity_np(pthread_self(), sizeof own, &own);
 }
 

@@ -29,7 +29,10 @@ namespace lsq {
 
 class LsqOperator {
  public:
-  explicit LsqOperator(const CompRow_Mat_double& A) : rows_(A) {}
+  explicit LsqOperator(const CompRow_Mat_double& A)
+      : rows_(A),
+        short_rows_(static_cast<double>(A.NumNonzeros()) <=
+                    kShortRowEntries * static_cast<double>(A.dim(0))) {}
 
   int dim(int d) const { return rows_.dim(d); }
   int NumNonzeros() const { return rows_.NumNonzeros(); }
@@ -38,7 +41,7 @@ class LsqOperator {
   // y = A x (x of size n), w = A^T r (r of size m).
   MV_Vector_double operator*(const MV_Vector_double& x) const { return rows_ * x; }
   MV_Vector_double trans_mult(const MV_Vector_double& r) const {
-    if (cols_ == nullptr && !threaded() && !short_rows() && scattered_ < kScatterProducts) {
+    if (cols_ == nullptr && !threaded() && !short_rows_ && scattered_ < kScatterProducts) {
       ++scattered_;
       return rows_.trans_mult(r);
     }
@@ -46,12 +49,6 @@ class LsqOperator {
   }
   static constexpr int kScatterProducts = 16;
   static constexpr double kShortRowEntries = 2.5;
-
-  // True when the rows hold at most kShortRowEntries entries on average.
-  bool short_rows() const {
-    return static_cast<double>(rows_.NumNonzeros()) <=
-           kShortRowEntries * static_cast<double>(rows_.dim(0));
-  }
 
   // True when the products run on several threads (the columns are made
   // for them).
@@ -75,6 +72,7 @@ class LsqOperator {
 
  private:
   const CompRow_Mat_double& rows_;
+  const bool short_rows_;  // at most kShortRowEntries entries a row on average
   mutable std::unique_ptr<const CompCol_Mat_double> cols_;
   mutable int scattered_ = 0;  // products A^T r done by scattering
   mutable double frobenius_ = -1.0;  // -1: not worked out yet
