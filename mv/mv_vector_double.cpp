@@ -82,6 +82,19 @@ void axpy(double a, const MV_Vector_double& x, MV_Vector_double& y) {
   for_each_index(y.size(), [a, xp, yp](std::int64_t i) { yp[i] += a * xp[i]; });
 }
 
+void xpay(const MV_Vector_double& x, double a, MV_Vector_double& y) {
+  const double* xp = x.data();
+  double* yp = y.data();
+  for_each_index(y.size(), [a, xp, yp](std::int64_t i) { yp[i] = xp[i] + a * yp[i]; });
+}
+
+void scale_into(MV_Vector_double& z, const MV_Vector_double& x, const std::vector<double>& w) {
+  const double* xp = x.data();
+  const double* wp = w.data();
+  double* zp = z.data();
+  for_each_index(z.size(), [xp, wp, zp](std::int64_t i) { zp[i] = xp[i] * wp[i]; });
+}
+
 double axpy_dot(double a, const MV_Vector_double& x, MV_Vector_double& y,
                 const MV_Vector_double& z) {
   const double* xp = x.data();

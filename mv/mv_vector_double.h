@@ -5,6 +5,8 @@
 #ifndef VANTRA_MV_MV_VECTOR_DOUBLE_H
 #define VANTRA_MV_MV_VECTOR_DOUBLE_H
 
+#include <vector>
+
 #include "mv/mv_storage.h"
 
 // Tag of the view constructors of the vectors.
@@ -83,6 +85,13 @@ void axpy(double a, const MV_Vector_double& x, MV_Vector_double& y);
 // coefficient at once. Sizes equal; z may be y, x may be y.
 double axpy_dot(double a, const MV_Vector_double& x, MV_Vector_double& y,
                 const MV_Vector_double& z);
+
+// y[i] = x[i] + a * y[i] (the new direction of conjugate gradients); sizes
+// equal, x and y distinct.
+void xpay(const MV_Vector_double& x, double a, MV_Vector_double& y);
+// z[i] = x[i] * w[i] (a diagonal scaling); x and w of z's size, z distinct
+// from x.
+void scale_into(MV_Vector_double& z, const MV_Vector_double& x, const std::vector<double>& w);
 
 MV_Vector_double operator*(const double& a, const MV_Vector_double& x);
 MV_Vector_double operator*(const MV_Vector_double& x, const double& a);

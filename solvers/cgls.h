@@ -40,10 +40,17 @@ enum class CglsTest { Normal, Residual };
 // z_k = w_k s_k over the entries of s (a process's own ones for a
 // distributed vector). A caller's preconditioner type M (symmetric positive
 // semi-definite, in place of W) brings its own scale_into(z, s, M) for
-// z = M s, found by argument-dependent lookup.
+// z = M s, found by argument-dependent lookup, as a vector type may bring
+// its own (threaded) forms of this and of xpay.
 template <class Vector>
 void scale_into(Vector& z, const Vector& s, const std::vector<double>& w) {
   for (int k = 0; k < s.size(); ++k) z[k] = s[k] * w[static_cast<std::size_t>(k)];
+}
+
+// p_k = z_k + beta p_k: the next direction.
+template <class Vector, class Real>
+void xpay(const Vector& z, Real beta, Vector& p) {
+  for (int k = 0; k < p.size(); ++k) p[k] = z[k] + beta * p[k];
 }
 
 // CGLS from x (x0 on entry).
@@ -187,7 +194,7 @@ int cgls(const Matrix& A, Vector& x, const Vector& b, const Weights& w,
     const Real next = dot(s, z);
     const Real beta = next / gamma;
     gamma = next;
-    for (int k = 0; k < p.size(); ++k) p[k] = z[k] + beta * p[k];
+    xpay(z, beta, p);
   }
   measure_x();
   keep_if_best();

@@ -101,7 +101,14 @@ TEST_P(KernelThreads, ElementwiseKernelsAreIdenticalForEveryThreadCount) {
     d -= x;
     m *= h;
     const MV_Vector_double sum = x + y, diff = x - y, neg = -x, sc = h * x, sc2 = x * h;
+    MV_Vector_double p(y), z2(n);
+    xpay(x, h, p);
+    std::vector<double> wv(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) wv[static_cast<std::size_t>(k)] = z[k];
+    scale_into(z2, x, wv);
     for (int k = 0; k < n; ++k) {
+      ASSERT_EQ(p[k], x[k] + h * y[k]);
+      ASSERT_EQ(z2[k], x[k] * z[k]);
       ASSERT_EQ(s[k], y[k] + x[k]);
       ASSERT_EQ(d[k], y[k] - x[k]);
       ASSERT_EQ(m[k], y[k] * h);
