@@ -2,8 +2,6 @@
 // a negative or unrepresentable size and on an exhausted heap.
 #include "mv/mv_storage.h"
 
-#include <sys/mman.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +41,8 @@ namespace {
 // and returns vectors of that size faults in fresh pages for each one: a
 // third of a solve's time on the 46 500-row corpus matrix `arrow`.
 constexpr std::size_t kPoolMinBytes = 64 * 1024;
-// Fresh blocks from this size up are made of whole huge pages.
-constexpr std::size_t kHugeMinBytes = 512 * 1024;
 constexpr std::size_t kPoolMaxBytes = 128 * 1024 * 1024;
 constexpr std::size_t kPoolBlocks = 64;
-constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 
 struct Kept {
   void* p;
@@ -112,19 +107,14 @@ void* take(std::int64_t count, std::size_t elem_size, bool zero) {
       if (zero) clear(p, bytes);
       return p;
     }
-    // On one thread a new block comes from the heap: the kernel's clearing
-    // of fresh huge pages, on the faulting thread alone, costs more than the
-    // faults it saves (a quarter of a one-thread 3-D gradient solve).
-    if (vantra::thread_count() <= 1 || bytes < kHugeMinBytes)
-      return allocate(count, elem_size, zero);
-    // A new large block in whole huge pages where the system grants them on
-    // request: one page fault per 2 MiB instead of 512, and fewer TLB misses
-    // in the scattered accesses of the sparse kernels; it is cleared on the
-    // kernels' threads.
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    p = std::aligned_alloc(kHugePage, rounded);
-    if (p == nullptr) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);
+    // A new block comes from the heap in the system's pages; one to be zero
+    // is cleared as a reused one is, a long one on the kernels' threads,
+    // which share its first touch. (Blocks made of huge pages on request
+    // cost the first solve in a process up to twice its time: where the
+    // system has no free huge page at hand it compacts memory at the fault;
+    // a cold 3-D gradient solve took 0.19 s with them and 0.08 to 0.11 s
+    // without, and later solves reuse the pool's blocks either way.)
+    p = allocate(count, elem_size, false);
     if (zero) clear(p, bytes);
     return p;
   }
