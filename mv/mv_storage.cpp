@@ -112,8 +112,8 @@ void* take(std::int64_t count, std::size_t elem_size, bool zero) {
     // which share its first touch. (Blocks made of huge pages on request
     // cost the first solve in a process up to twice its time: where the
     // system has no free huge page at hand it compacts memory at the fault;
-    // a cold 3-D gradient solve took 0.19 s with them and 0.08 to 0.11 s
-    // without, and later solves reuse the pool's blocks either way.)
+    // a cold 3-D gradient solve took 0.14 to 0.21 s with them and 0.07 to
+    // 0.11 s without, and later solves reuse the pool's blocks either way.)
     p = allocate(count, elem_size, false);
     if (zero) clear(p, bytes);
     return p;
