@@ -41,6 +41,8 @@ namespace {
 // and returns vectors of that size faults in fresh pages for each one: a
 // third of a solve's time on the 46 500-row corpus matrix `arrow`.
 constexpr std::size_t kPoolMinBytes = 64 * 1024;
+// Fresh blocks from this size up, to be zero, are cleared on the threads.
+constexpr std::size_t kSharedClearBytes = 512 * 1024;
 constexpr std::size_t kPoolMaxBytes = 128 * 1024 * 1024;
 constexpr std::size_t kPoolBlocks = 64;
 
@@ -107,15 +109,18 @@ void* take(std::int64_t count, std::size_t elem_size, bool zero) {
       if (zero) clear(p, bytes);
       return p;
     }
-    // A new block comes from the heap in the system's pages; one to be zero
-    // is cleared as a reused one is, a long one on the kernels' threads,
-    // which share its first touch. (Blocks made of huge pages on request
-    // cost the first solve in a process up to twice its time: where the
-    // system has no free huge page at hand it compacts memory at the fault;
-    // a cold 3-D gradient solve took 0.14 to 0.21 s with them and 0.07 to
-    // 0.11 s without, and later solves reuse the pool's blocks either way.)
+    // A new block comes from the heap in the system's pages. A long one to
+    // be zero is cleared on the kernels' threads, which then share its first
+    // touch, when they are several; any other comes as the heap gives it.
+    // (Blocks made of huge pages on request cost the first solve in a
+    // process up to twice its time: where the system has no free huge page
+    // at hand it compacts memory at the fault; a cold 3-D gradient solve took
+    // 0.14 to 0.21 s with them and 0.07 to 0.11 s without, and later solves
+    // reuse the pool's blocks either way.)
+    if (!zero || vantra::thread_count() <= 1 || bytes < kSharedClearBytes)
+      return allocate(count, elem_size, zero);
     p = allocate(count, elem_size, false);
-    if (zero) clear(p, bytes);
+    clear(p, bytes);
     return p;
   }
   return allocate(count, elem_size, zero);
