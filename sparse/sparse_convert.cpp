@@ -6,7 +6,9 @@
 #include "sparse/coord_double.h"
 #include "sparse/sparse_detail.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "common/team_placement.h"
@@ -67,51 +69,75 @@ void copy_into_coordinates(const Matrix& A, SparseStorage& s) {
 // entries) and counts its entries per column; column j then holds block 0's
 // entries, then block 1's, and so on, each block placing its own in row
 // order, which is the row order of the whole column. The counts take T n
-// ints, so the caller keeps T n within nz.
+// ints, so the caller keeps T n within nz. Every pass but the prefix sum of
+// the column pointers runs on the T threads: the blocks' first rows found by
+// bisection, each thread's counts cleared by itself, each column's total and
+// cursors by the thread of its part of the columns.
 void rows_into_columns(const CompRow_Mat_double& R, int T, SparseStorage& s) {
   const int m = R.dim(0), n = R.dim(1);
   const std::size_t nn = static_cast<std::size_t>(n);
   const long long nz = R.NumNonzeros();
+  const int* row_ptr = &R.row_ptr(0);
+  const int* col_ind = nz > 0 ? &R.col_ind(0) : nullptr;
+  const double* val = nz > 0 ? &R.val(0) : nullptr;
   std::vector<int> first(static_cast<std::size_t>(T) + 1, m);
   first[0] = 0;
-  for (int t = 1, i = 0; t < T; ++t) {
+  for (int t = 1; t < T; ++t) {
     const long long want = nz * t / T;
-    while (i < m && R.row_ptr(i) < want) ++i;
-    first[static_cast<std::size_t>(t)] = i;
+    // The first row that starts at or after `want` entries.
+    const int* at = std::lower_bound(row_ptr, row_ptr + m, want,
+                                     [](int p, long long w) { return p < w; });
+    first[static_cast<std::size_t>(t)] =
+        std::max(first[static_cast<std::size_t>(t) - 1], static_cast<int>(at - row_ptr));
   }
-  std::vector<int> at(static_cast<std::size_t>(T) * nn, 0);  // counts, then cursors
-#pragma omp parallel for num_threads(T) schedule(static, 1)
-  for (int t = 0; t < T; ++t) {
-    int* c = at.data() + static_cast<std::size_t>(t) * nn;
-    for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1]; ++i)
-      for (int p = R.row_ptr(i); p < R.row_ptr(i + 1); ++p) ++c[R.col_ind(p)];
-  }
-  // Column pointers, then each block's first position in every column.
-  s.col(0) = 0;
-  for (int j = 0; j < n; ++j) {
-    int total = 0;
-    for (int t = 0; t < T; ++t) total += at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
-    s.col(j + 1) = s.col(j) + total;
-  }
-#pragma omp parallel for num_threads(T) schedule(static)
-  for (int j = 0; j < n; ++j) {
-    int pos = s.col(j);
+  std::unique_ptr<int[]> at(new int[static_cast<std::size_t>(T) * nn]);  // counts, then cursors
+  int* col = &s.col(0);
+#pragma omp parallel num_threads(T)
+  {
+#pragma omp for schedule(static, 1)
     for (int t = 0; t < T; ++t) {
-      int& c = at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
-      const int k = c;
-      c = pos;
-      pos += k;
+      int* c = at.get() + static_cast<std::size_t>(t) * nn;
+      std::fill(c, c + nn, 0);
+      for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1];
+           ++i)
+        for (int p = row_ptr[i]; p < row_ptr[i + 1]; ++p) ++c[col_ind[p]];
     }
-  }
-#pragma omp parallel for num_threads(T) schedule(static, 1)
-  for (int t = 0; t < T; ++t) {
-    int* c = at.data() + static_cast<std::size_t>(t) * nn;
-    for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1]; ++i)
-      for (int p = R.row_ptr(i); p < R.row_ptr(i + 1); ++p) {
-        const int pos = c[R.col_ind(p)]++;
-        s.val(pos) = R.val(p);
-        s.row(pos) = i;
+    // Each column's total, for the pointers.
+#pragma omp for schedule(static)
+    for (int j = 0; j < n; ++j) {
+      int total = 0;
+      for (int t = 0; t < T; ++t) total += at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
+      col[j + 1] = total;
+    }
+#pragma omp single
+    {
+      col[0] = 0;
+      for (int j = 0; j < n; ++j) col[j + 1] += col[j];
+    }
+    // Each block's first position in every column.
+#pragma omp for schedule(static)
+    for (int j = 0; j < n; ++j) {
+      int pos = col[j];
+      for (int t = 0; t < T; ++t) {
+        int& c = at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
+        const int k = c;
+        c = pos;
+        pos += k;
       }
+    }
+    double* out_val = nz > 0 ? &s.val(0) : nullptr;
+    int* out_row = nz > 0 ? &s.row(0) : nullptr;
+#pragma omp for schedule(static, 1)
+    for (int t = 0; t < T; ++t) {
+      int* c = at.get() + static_cast<std::size_t>(t) * nn;
+      for (int i = first[static_cast<std::size_t>(t)]; i < first[static_cast<std::size_t>(t) + 1];
+           ++i)
+        for (int p = row_ptr[i]; p < row_ptr[i + 1]; ++p) {
+          const int pos = c[col_ind[p]]++;
+          out_val[pos] = val[p];
+          out_row[pos] = i;
+        }
+    }
   }
 }
 
