@@ -106,7 +106,8 @@ void rows_into_columns(const CompRow_Mat_double& R, int T, SparseStorage& s) {
 #pragma omp for schedule(static)
     for (int j = 0; j < n; ++j) {
       int total = 0;
-      for (int t = 0; t < T; ++t) total += at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
+      for (int t = 0; t < T; ++t)
+        total += at[static_cast<std::size_t>(t) * nn + static_cast<std::size_t>(j)];
       col[j + 1] = total;
     }
 #pragma omp single
