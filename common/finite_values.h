@@ -3,9 +3,7 @@
 #ifndef VANTRA_COMMON_FINITE_VALUES_H
 #define VANTRA_COMMON_FINITE_VALUES_H
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace vantra {
 
@@ -14,24 +12,13 @@ namespace vantra {
 // of it sets the sign bit exactly when the exponent was all ones, so a block
 // of 1 024 values is tested with masks, additions and an or, with no early
 // exit and no compare: the compiler vectorises it on any x86-64 (SSE2 has no
-// 64-bit compare).
-inline bool finite_values(const double* values, std::int64_t count) {
-  constexpr std::uint64_t kExponent = 0x7ff0000000000000ULL;
-  constexpr std::uint64_t kExponentUnit = 0x0010000000000000ULL;
-  constexpr std::uint64_t kSign = 0x8000000000000000ULL;
-  constexpr std::int64_t kBlock = 1024;
-  for (std::int64_t start = 0; start < count; start += kBlock) {
-    const std::int64_t end = std::min(count, start + kBlock);
-    std::uint64_t bad = 0;
-    for (std::int64_t k = start; k < end; ++k) {
-      std::uint64_t bits;
-      std::memcpy(&bits, &values[k], sizeof bits);
-      bad |= (bits & kExponent) + kExponentUnit;
-    }
-    if ((bad & kSign) != 0) return false;
-  }
-  return true;
-}
+// 64-bit compare). Long inputs (kInputThreadValues values and more, the size
+// of a problem whose solve runs on threads) are tested on the kernels'
+// threads; the answer is the same.
+bool finite_values(const double* values, std::int64_t count);
+
+// Values from which the passes over a command's input run on threads.
+constexpr std::int64_t kInputThreadValues = 262144;
 
 }  // namespace vantra
 

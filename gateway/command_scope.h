@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "common/index_shift.h"
 #include "common/memory_budget.h"
 #include "host/host_api.h"
 
@@ -35,11 +36,7 @@ class HostMatrixScope {
   // Makes the host's column positions 1-based again (once).
   void restore() {
     if (col_indices_ != nullptr) {
-      // Through locals, so that the stores cannot be taken to change nnz_
-      // and the loop vectorises.
-      int* col = col_indices_;
-      const int entries = nnz_;
-      for (int k = 0; k < entries; ++k) col[k] += 1;
+      shift_indices(col_indices_, nnz_, 1);
       col_indices_ = nullptr;
     }
   }

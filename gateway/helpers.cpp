@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/index_shift.h"
 #include "common/vantra_i18n.h"
 #include "gateway/vantragate.h"
 #include "host/host_api.h"
@@ -90,11 +91,10 @@ int vantra_getmatrix(char* fname, int pos, int* m, int* n, int* nnz, int** rowCo
   }
   // Through locals: a store through an int pointer could otherwise change
   // *nnz or *m for the compiler, which would then read them at every step
-  // and leave the loops unvectorised.
-  int* col = *colIndices;
+  // and leave the loop unvectorised.
   const int* counts = *rowCounts;
-  const int entries = *nnz, rows = *m;
-  for (int k = 0; k < entries; ++k) col[k] -= 1;
+  const int rows = *m;
+  vantra::shift_indices(*colIndices, *nnz, -1);
   for (int i = 1; i <= rows; ++i) ptr[i] = ptr[i - 1] + counts[i - 1];
   *rowPtr = ptr;
   return 1;
