@@ -33,7 +33,7 @@ bool finite_range(const double* values, std::int64_t start, std::int64_t end) {
 }  // namespace
 
 bool finite_values(const double* values, std::int64_t count) {
-  const int t = count >= kInputThreadValues ? thread_count() : 1;
+  const int t = threads_for(count, kInputValuesPerThread);
   if (t <= 1) return finite_range(values, 0, count);
   // Parts of whole blocks, one a thread.
   const std::int64_t blocks = (count + kBlock - 1) / kBlock;

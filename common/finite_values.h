@@ -12,13 +12,9 @@ namespace vantra {
 // of it sets the sign bit exactly when the exponent was all ones, so a block
 // of 1 024 values is tested with masks, additions and an or, with no early
 // exit and no compare: the compiler vectorises it on any x86-64 (SSE2 has no
-// 64-bit compare). Long inputs (kInputThreadValues values and more, the size
-// of a problem whose solve runs on threads) are tested on the kernels'
-// threads; the answer is the same.
+// 64-bit compare). A long input (kInputValuesPerThread) is tested on the
+// kernels' threads; the answer is the same.
 bool finite_values(const double* values, std::int64_t count);
-
-// Values from which the passes over a command's input run on threads.
-constexpr std::int64_t kInputThreadValues = 262144;
 
 }  // namespace vantra
 

@@ -7,8 +7,8 @@
 
 namespace vantra {
 
-// index[k] += by for k in [0, count); on the kernels' threads from
-// kInputThreadValues entries up.
+// index[k] += by for k in [0, count); on the kernels' threads for a long
+// input (kInputValuesPerThread).
 void shift_indices(int* index, std::int64_t count, int by);
 
 }  // namespace vantra

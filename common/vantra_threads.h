@@ -17,6 +17,10 @@ constexpr int kMaxThreads = 1024;
 // loops run on the calling thread.
 constexpr std::int64_t kElementsPerThread = 32768;
 constexpr std::int64_t kEntriesPerThread = 32768;
+// The passes over a command's input (the NaN/Inf test, the shift of the
+// column positions) use threads from two of these up: the size of a problem
+// whose solve runs on threads anyway, so a smaller one never wakes them.
+constexpr std::int64_t kInputValuesPerThread = 131072;
 
 // Sets the count for the whole process: n >= 1 is used (at most kMaxThreads),
 // n <= 0 restores the default.

@@ -87,8 +87,7 @@ void rows_into_columns(const CompRow_Mat_double& R, int T, SparseStorage& s) {
     // The first row that starts at or after `want` entries.
     const int* at = std::lower_bound(row_ptr, row_ptr + m, want,
                                      [](int p, long long w) { return p < w; });
-    first[static_cast<std::size_t>(t)] =
-        std::max(first[static_cast<std::size_t>(t) - 1], static_cast<int>(at - row_ptr));
+    first[static_cast<std::size_t>(t)] = static_cast<int>(at - row_ptr);
   }
   std::unique_ptr<int[]> at(new int[static_cast<std::size_t>(T) * nn]);  // counts, then cursors
   int* col = &s.col(0);

@@ -20,7 +20,7 @@ class InputPasses : public ::testing::Test {
 };
 
 // Over the threshold for threads, and not a whole number of blocks.
-constexpr std::int64_t kCount = vantra::kInputThreadValues + 12345;
+constexpr std::int64_t kCount = 2 * vantra::kInputValuesPerThread + 12345;
 
 TEST_F(InputPasses, EveryNonFiniteValueIsFoundForEveryThreadCount) {
   std::vector<double> v(static_cast<std::size_t>(kCount), 1.0);
