@@ -335,13 +335,10 @@ std::vector<int> positions(const std::vector<int>& order) {
   return position;
 }
 
-bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& order,
-                    const FactorLimits& limits, FactorPattern* out, double* work_done) {
-  const int n = pattern.n;
-  const std::size_t un = static_cast<std::size_t>(n);
-  const std::vector<int> position = positions(order);
-  // The elimination tree (parent of each column of L), by ancestors with
-  // path compression.
+std::vector<int> elimination_tree(const SymmetricPattern& pattern, const std::vector<int>& order,
+                                  const std::vector<int>& position) {
+  const std::size_t un = order.size();
+  const int n = static_cast<int>(un);
   std::vector<int> parent(un, -1), ancestor(un, -1);
   for (int k = 0; k < n; ++k) {
     const int v = order[static_cast<std::size_t>(k)];
@@ -355,6 +352,15 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
       }
     }
   }
+  return parent;
+}
+
+bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& order,
+                    const FactorLimits& limits, FactorPattern* out, double* work_done) {
+  const int n = pattern.n;
+  const std::size_t un = static_cast<std::size_t>(n);
+  const std::vector<int> position = positions(order);
+  const std::vector<int> parent = elimination_tree(pattern, order, position);
   // Row k of L holds the columns on the tree paths from its entries i < k
   // up to k: walked once, row by row, then turned into columns (rows come
   // in increasing order).

@@ -74,6 +74,11 @@ bool minimum_degree(const SymmetricPattern& g, const FactorLimits& limits, std::
 // position[v]: the place of vertex v in `order`.
 std::vector<int> positions(const std::vector<int>& order);
 
+// parent[k]: the parent of column k in the elimination tree of the order
+// (-1 for a root); position is positions(order).
+std::vector<int> elimination_tree(const SymmetricPattern& g, const std::vector<int>& order,
+                                  const std::vector<int>& position);
+
 // L's pattern for the order; false (and *out untouched) when its entries or
 // its work exceed the limits. *work_done (when not null) receives the
 // factorisation's work once the entries are within their limit.

@@ -1,5 +1,5 @@
 // The scaled normal matrix, its minimum-degree order, its left-looking
-// Cholesky factorisation and the solves with the factor.
+// supernodal Cholesky factorisation and the solves with the factor.
 #include "lsq/normal_factor.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 #include <utility>
+
+#include "lsq/supernodes.h"
 
 namespace vantra {
 namespace lsq {
@@ -92,7 +94,7 @@ NormalFactor& NormalFactor::operator=(NormalFactor&&) noexcept = default;
 struct NormalFactor::Analysis {
   Gram g;
   std::vector<int> order;
-  FactorPattern pattern;
+  SupernodalPattern pattern;
 };
 
 bool NormalFactor::factor(const CompRow_Mat_double& R, const CompCol_Mat_double& C, bool columns,
@@ -139,7 +141,7 @@ bool NormalFactor::analyse(const CompRow_Mat_double& R, const CompCol_Mat_double
   if (!ordered) return false;
   FactorLimits entries_only = limits;
   entries_only.max_work = HUGE_VAL;
-  if (!factor_pattern(graph, a->order, entries_only, &a->pattern, &numeric_work_)) {
+  if (!supernodal_pattern(graph, a->order, entries_only, &a->pattern, &numeric_work_)) {
     refused_ = !stopped(limits);
     return false;
   }
@@ -153,88 +155,174 @@ bool NormalFactor::finish(const std::atomic<bool>* stop) {
   const std::unique_ptr<Analysis> a = std::move(analysis_);
   const Gram& g = a->g;
   const std::vector<int>& order = a->order;
-  FactorPattern& pattern = a->pattern;
+  SupernodalPattern& pattern = a->pattern;
   const int n = static_cast<int>(order.size());
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
-  std::vector<double> val(pattern.rows.size(), 0.0);
-  std::vector<double> diag(un, 0.0);
-  // Left-looking: column k gathers the updates of the earlier columns c
-  // with L(k, c) != 0. Each such column waits in the list of its next row
-  // (head/link), next[c] being the entry of that row.
-  std::vector<double> w(un, 0.0);
-  std::vector<long long> next(un, 0);
-  std::vector<int> head(un, -1), link(un, -1);
+  std::vector<int>& super = pattern.first;
+  std::vector<long long>& row_ptr = pattern.row_ptr;
+  std::vector<int>& rows = pattern.rows;
+  const int supernodes = pattern.supernodes();
+  std::vector<int> super_of(un);
+  std::vector<long long> val_ptr(row_ptr.size(), 0);
+  int most_rows = 0;
+  for (int s = 0; s < supernodes; ++s) {
+    const std::size_t us = static_cast<std::size_t>(s);
+    const int rows_of = static_cast<int>(row_ptr[us + 1] - row_ptr[us]);
+    most_rows = std::max(most_rows, rows_of);
+    val_ptr[us + 1] = val_ptr[us] + static_cast<long long>(rows_of) * (super[us + 1] - super[us]);
+    for (int k = super[us]; k < super[us + 1]; ++k) super_of[static_cast<std::size_t>(k)] = s;
+  }
+  std::vector<double> val(static_cast<std::size_t>(val_ptr.back()), 0.0);
+  // Left-looking by supernodes: supernode J gathers G's columns and the
+  // updates of the earlier supernodes S with rows among J's columns, then
+  // factors its own columns in its block. Each S waits in the list of the
+  // supernode of its next row (head/link), next[S] being that row's index
+  // in S's rows. relpos: the index of a row in J's rows.
+  std::vector<int> relpos(un, 0), next(static_cast<std::size_t>(supernodes), 0);
+  std::vector<int> head(static_cast<std::size_t>(supernodes), -1), link(head.size(), -1);
+  std::vector<double> sum(static_cast<std::size_t>(most_rows), 0.0);
   int dropped = 0;
-  for (int k = 0; k < n; ++k) {
+  for (int J = 0; J < supernodes; ++J) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
       scale_.clear();
       return false;
     }
-    const std::size_t uk = static_cast<std::size_t>(k);
-    const int p = order[uk];
-    const std::size_t up = static_cast<std::size_t>(p);
-    w[uk] = g.diag[up];
-    for (long long e = g.ptr[up]; e < g.ptr[up + 1]; ++e) {
-      const int r = position[static_cast<std::size_t>(g.idx[static_cast<std::size_t>(e)])];
-      if (r > k) w[static_cast<std::size_t>(r)] = g.val[static_cast<std::size_t>(e)];
-    }
-    int c = head[uk];
-    while (c >= 0) {
-      const std::size_t uc = static_cast<std::size_t>(c);
-      const int after = link[uc];
-      const long long e = next[uc], end = pattern.ptr[uc + 1];
-      const double lkc = val[static_cast<std::size_t>(e)];
-      for (long long t = e; t < end; ++t)
-        w[static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(t)])] -=
-            lkc * val[static_cast<std::size_t>(t)];
-      next[uc] = e + 1;
-      if (e + 1 < end) {
-        const std::size_t r =
-            static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(e + 1)]);
-        link[uc] = head[r];
-        head[r] = c;
+    const std::size_t uJ = static_cast<std::size_t>(J);
+    const int j0 = super[uJ], width = super[uJ + 1] - j0;
+    const int nr = static_cast<int>(row_ptr[uJ + 1] - row_ptr[uJ]);
+    const int* rj = rows.data() + row_ptr[uJ];
+    double* F = val.data() + val_ptr[uJ];
+    for (int i = 0; i < nr; ++i) relpos[static_cast<std::size_t>(rj[i])] = i;
+    for (int c = 0; c < width; ++c) {
+      const int k = j0 + c;
+      const std::size_t up = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
+      double* Fc = F + static_cast<std::size_t>(c) * static_cast<std::size_t>(nr);
+      Fc[c] = g.diag[up];
+      for (long long e = g.ptr[up]; e < g.ptr[up + 1]; ++e) {
+        const int r = position[static_cast<std::size_t>(g.idx[static_cast<std::size_t>(e)])];
+        if (r > k) Fc[relpos[static_cast<std::size_t>(r)]] = g.val[static_cast<std::size_t>(e)];
       }
-      c = after;
     }
-    const double d = w[uk];
-    w[uk] = 0.0;
-    const long long begin = pattern.ptr[uk], end = pattern.ptr[uk + 1];
-    if (!(d > kDependentPivot * g.diag[up])) {
-      // Dropped: a unit pivot, and no update goes out of this column.
-      ++dropped;
-      diag[uk] = 1.0;
-      for (long long t = begin; t < end; ++t)
-        w[static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(t)])] = 0.0;
-      next[uk] = end;
-      continue;
+    for (int S = head[uJ]; S >= 0;) {
+      const std::size_t uS = static_cast<std::size_t>(S);
+      const int after = link[uS];
+      const int ws = super[uS + 1] - super[uS];
+      const int snr = static_cast<int>(row_ptr[uS + 1] - row_ptr[uS]);
+      const int* rs = rows.data() + row_ptr[uS];
+      const double* L = val.data() + val_ptr[uS];
+      const std::size_t ld = static_cast<std::size_t>(snr);
+      const int from = next[uS];
+      int to = from;
+      while (to < snr && rs[to] < j0 + width) ++to;
+      // Column rs[q] of J less L_S(q.., :) L_S(q, :)^T, for its rows q in J.
+      for (int q = from; q < to; ++q) {
+        const int len = snr - q;
+        double* Fc = F + static_cast<std::size_t>(rs[q] - j0) * static_cast<std::size_t>(nr);
+        const int* target = rs + q;
+        if (ws == 1) {
+          const double lq = L[q];
+          for (int i = 0; i < len; ++i)
+            Fc[relpos[static_cast<std::size_t>(target[i])]] -= lq * L[q + i];
+          continue;
+        }
+        {
+          const double* l0 = L + q;
+          const double* l1 = l0 + ld;
+          const double a0 = l0[0], a1 = l1[0];
+          for (int i = 0; i < len; ++i) sum[static_cast<std::size_t>(i)] = a0 * l0[i] + a1 * l1[i];
+        }
+        int c = 2;
+        for (; c + 1 < ws; c += 2) {
+          const double* l0 = L + static_cast<std::size_t>(c) * ld + q;
+          const double* l1 = l0 + ld;
+          const double a0 = l0[0], a1 = l1[0];
+          for (int i = 0; i < len; ++i) sum[static_cast<std::size_t>(i)] += a0 * l0[i] + a1 * l1[i];
+        }
+        if (c < ws) {
+          const double* l0 = L + static_cast<std::size_t>(c) * ld + q;
+          const double a0 = l0[0];
+          for (int i = 0; i < len; ++i) sum[static_cast<std::size_t>(i)] += a0 * l0[i];
+        }
+        for (int i = 0; i < len; ++i)
+          Fc[relpos[static_cast<std::size_t>(target[i])]] -= sum[static_cast<std::size_t>(i)];
+      }
+      next[uS] = to;
+      if (to < snr) {
+        const std::size_t T = static_cast<std::size_t>(super_of[static_cast<std::size_t>(rs[to])]);
+        link[uS] = head[T];
+        head[T] = S;
+      }
+      S = after;
     }
-    const double l = std::sqrt(d);
-    diag[uk] = l;
-    for (long long t = begin; t < end; ++t) {
-      double& wr = w[static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(t)])];
-      val[static_cast<std::size_t>(t)] = wr / l;
-      wr = 0.0;
+    // J's own columns, each updating the later ones of the block.
+    for (int c = 0; c < width; ++c) {
+      double* Fc = F + static_cast<std::size_t>(c) * static_cast<std::size_t>(nr);
+      const double d = Fc[c];
+      if (!(d > kDependentPivot *
+                    g.diag[static_cast<std::size_t>(order[static_cast<std::size_t>(j0 + c)])])) {
+        // Dropped: a unit pivot, and no update goes out of this column.
+        ++dropped;
+        Fc[c] = 1.0;
+        std::fill(Fc + c + 1, Fc + nr, 0.0);
+        continue;
+      }
+      const double l = std::sqrt(d);
+      Fc[c] = l;
+      for (int r = c + 1; r < nr; ++r) Fc[r] /= l;
+      for (int c2 = c + 1; c2 < width; ++c2) {
+        const double lc = Fc[c2];
+        double* F2 = F + static_cast<std::size_t>(c2) * static_cast<std::size_t>(nr);
+        for (int r = c2; r < nr; ++r) F2[r] -= lc * Fc[r];
+      }
     }
-    next[uk] = begin;
-    if (begin < end) {
-      const std::size_t r = static_cast<std::size_t>(pattern.rows[static_cast<std::size_t>(begin)]);
-      link[uk] = head[r];
-      head[r] = k;
+    next[uJ] = width;
+    if (width < nr) {
+      const std::size_t T = static_cast<std::size_t>(super_of[static_cast<std::size_t>(rj[width])]);
+      link[uJ] = head[T];
+      head[T] = J;
     }
   }
   // A factor with an entry that is not finite is of no use.
   bool finite = true;
   for (const double v : val) finite = finite && std::isfinite(v);
-  for (const double v : diag) finite = finite && std::isfinite(v);
   if (!finite) {
     refused_ = true;
     scale_.clear();
     return false;
   }
+  // The solves run over L by columns, without the zeros the supernodes
+  // stored: each column's diagonal, then its nonzero entries below it,
+  // moved to the front of the blocks' own array (an entry never moves
+  // past one not yet read: every column leaves at least its diagonal
+  // behind).
+  std::vector<long long> ptr(un + 1, 0);
+  std::vector<int> lrows;
+  std::vector<double> diag(un, 0.0);
+  lrows.reserve(static_cast<std::size_t>(pattern.entries));
+  std::size_t kept = 0;
+  for (int S = 0; S < supernodes; ++S) {
+    const std::size_t uS = static_cast<std::size_t>(S);
+    const int j0 = super[uS], width = super[uS + 1] - j0;
+    const std::size_t nr = static_cast<std::size_t>(row_ptr[uS + 1] - row_ptr[uS]);
+    const int* rs = rows.data() + row_ptr[uS];
+    for (int c = 0; c < width; ++c) {
+      const std::size_t uc = static_cast<std::size_t>(c);
+      const std::size_t column = static_cast<std::size_t>(val_ptr[uS]) + uc * nr;
+      diag[static_cast<std::size_t>(j0 + c)] = val[column + uc];
+      for (std::size_t r = uc + 1; r < nr; ++r) {
+        const double v = val[column + r];
+        if (v == 0.0) continue;
+        lrows.push_back(rs[r]);
+        val[kept++] = v;
+      }
+      ptr[static_cast<std::size_t>(j0 + c) + 1] = static_cast<long long>(kept);
+    }
+  }
+  val.resize(kept);
   order_ = std::move(a->order);
-  ptr_ = std::move(pattern.ptr);
-  rows_ = std::move(pattern.rows);
+  ptr_ = std::move(ptr);
+  rows_ = std::move(lrows);
   val_ = std::move(val);
   diag_ = std::move(diag);
   dropped_ = dropped;

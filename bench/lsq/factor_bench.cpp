@@ -1,9 +1,9 @@
 // The factor of the automatic solver's factored-cgls and factored-ab, phase by
 // phase, on matrices of the shared corpus: the minimum-degree order, L's
-// pattern, the whole factor (G, order, pattern, values) and one solve with
-// it, each the best of several runs, with the sizes that drive them (G's and
-// L's entries, the sum of L's squared column counts). One JSON object per
-// line.
+// pattern, the whole factor (G, order, pattern, values), the values alone and
+// one solve with it, each the best of several runs, with the sizes that drive
+// them (G's and L's entries, the sum of L's squared column counts). One JSON
+// object per line.
 //
 // usage: factor_bench [--reps K] [MATRIX[:rows] ...]
 //   MATRIX  a path under the shared corpus (default: large/bayer10.mtx,
@@ -105,16 +105,23 @@ void run(const std::string& spec, int reps) {
   const double search_work = factor.search_work(), work = factor.numeric_work();
   bool made = false;
   const double factor_ms = best_ms(reps, [&] { made = factor.factor(R, C, !rows, s, limits); });
+  // L's values alone, after an analysis made outside the clock.
+  double finish_ms = HUGE_VAL;
+  for (int r = 0; r < reps; ++r) {
+    vantra::lsq::NormalFactor f;
+    if (!f.analyse(R, C, !rows, s, limits)) break;
+    finish_ms = std::min(finish_ms, best_ms(1, [&] { f.finish(); }));
+  }
   std::vector<double> in(s.size(), 1.0), out(s.size(), 0.0);
   const double apply_ms = made ? best_ms(reps, [&] { factor.apply(in.data(), out.data()); }) : 0.0;
   std::printf(
       "{\"matrix\": \"%s\", \"form\": \"%s\", \"size\": %zu, \"a_entries\": %lld, "
       "\"g_entries\": %zu, \"l_entries\": %zu, \"search_work\": %.4g, \"work\": %.4g, "
       "\"made\": %s, \"dropped\": %d, \"order_ms\": %.4f, \"pattern_ms\": %.4f, "
-      "\"analyse_ms\": %.4f, \"factor_ms\": %.4f, \"apply_ms\": %.4f}\n",
+      "\"analyse_ms\": %.4f, \"factor_ms\": %.4f, \"finish_ms\": %.4f, \"apply_ms\": %.4f}\n",
       file.c_str(), rows ? "A A^T" : "A^T A", s.size(), static_cast<long long>(p.nnz()),
       g.adj.size(), pattern.rows.size(), search_work, work, made ? "true" : "false",
-      made ? factor.dropped() : 0, order_ms, pattern_ms, analyse_ms, factor_ms, apply_ms);
+      made ? factor.dropped() : 0, order_ms, pattern_ms, analyse_ms, factor_ms, finish_ms, apply_ms);
   std::fflush(stdout);
 }
 

@@ -1,6 +1,6 @@
-// The Cholesky factor of the scaled normal matrix: its order and pattern
-// against a plain elimination of the graph, its limits, and M = (A^T A)^-1
-// (or (A A^T)^-1) with dependent and empty columns dropped.
+// The Cholesky factor of the scaled normal matrix: its order, pattern and
+// supernodes against a plain elimination of the graph, its limits, and
+// M = (A^T A)^-1 (or (A A^T)^-1) with dependent and empty columns dropped.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -19,6 +19,7 @@
 #include "lsq/maps.h"
 #include "lsq/min_degree.h"
 #include "lsq/normal_factor.h"
+#include "lsq/supernodes.h"
 #include "lsq/vantralsq.h"
 #include "solvers/cgls.h"
 #include "tests/lsq/lsq_problems.h"
@@ -206,6 +207,88 @@ TEST(LsqFactorPattern, GivesUpBeyondItsLimits) {
   EXPECT_FALSE(vantra::lsq::minimum_degree(g.view(), tight, &none));
 }
 
+TEST(LsqSupernodes, HoldEveryColumnsRowsAndExactlyTheLastColumnsBelowThem) {
+  struct Case {
+    const char* name;
+    Graph g;
+    bool wide;  // runs of several columns expected
+  };
+  const Case cases[] = {
+      {"sparse", random_graph(60, 0.03, false, 0, 1), false},
+      {"dense vertex and isolated ones", random_graph(200, 0.01, true, 7, 3), false},
+      {"no edges", random_graph(9, 0.0, false, 0, 4), false},
+      {"twins", twin_graph(40, 3, 0.06, 6), true},
+      {"dense", random_graph(150, 0.2, false, 0, 7), true},
+      {"grid", grid_graph(40, 40), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> order;
+    ASSERT_TRUE(vantra::lsq::minimum_degree(c.g.view(), unlimited(), &order));
+    const std::vector<std::vector<int>> want = eliminated_columns(c.g, order);
+    vantra::lsq::SupernodalPattern p;
+    double work = 0.0;
+    ASSERT_TRUE(vantra::lsq::supernodal_pattern(c.g.view(), order, unlimited(), &p, &work));
+    ASSERT_EQ(p.first.front(), 0);
+    ASSERT_EQ(p.first.back(), c.g.n);
+    long long entries = 0, block = 0;
+    double want_work = 0.0;
+    for (const std::vector<int>& column : want) {
+      entries += static_cast<long long>(column.size());
+      want_work += static_cast<double>(column.size()) * static_cast<double>(column.size());
+    }
+    EXPECT_EQ(p.entries, entries);
+    EXPECT_EQ(work, want_work);
+    int widest = 1;
+    for (int s = 0; s < p.supernodes(); ++s) {
+      const std::size_t us = static_cast<std::size_t>(s);
+      const int s0 = p.first[us], s1 = p.first[us + 1] - 1;
+      ASSERT_LE(s0, s1);
+      widest = std::max(widest, s1 - s0 + 1);
+      const std::vector<int> rows(p.rows.begin() + p.row_ptr[us],
+                                  p.rows.begin() + p.row_ptr[us + 1]);
+      const std::size_t width = static_cast<std::size_t>(s1 - s0 + 1);
+      ASSERT_GE(rows.size(), width);
+      for (std::size_t i = 0; i < width; ++i) ASSERT_EQ(rows[i], s0 + static_cast<int>(i));
+      const std::vector<int> below(rows.begin() + static_cast<std::ptrdiff_t>(width), rows.end());
+      EXPECT_EQ(below, want[static_cast<std::size_t>(s1)]) << "supernode " << s;
+      for (int k = s0; k <= s1; ++k)
+        for (const int r : want[static_cast<std::size_t>(k)])
+          ASSERT_TRUE(r <= s1 || std::binary_search(below.begin(), below.end(), r))
+              << "column " << k << " row " << r;
+      // The stored lower part, zeros of merged runs included.
+      const long long w = static_cast<long long>(width);
+      block += w * static_cast<long long>(rows.size()) - w * (w - 1) / 2;
+    }
+    EXPECT_LE(block, 2 * (entries + c.g.n));
+    if (c.wide) {
+      EXPECT_GT(widest, 2);
+    }
+  }
+}
+
+TEST(LsqSupernodes, GiveUpBeyondTheirLimits) {
+  const Graph g = random_graph(80, 0.1, false, 0, 5);
+  std::vector<int> order;
+  ASSERT_TRUE(vantra::lsq::minimum_degree(g.view(), unlimited(), &order));
+  vantra::lsq::SupernodalPattern full;
+  double work = 0.0;
+  ASSERT_TRUE(vantra::lsq::supernodal_pattern(g.view(), order, unlimited(), &full, &work));
+  vantra::lsq::SupernodalPattern untouched;
+  untouched.rows = {42};
+  FactorLimits tight = unlimited();
+  tight.max_entries = full.entries - 1;
+  EXPECT_FALSE(vantra::lsq::supernodal_pattern(g.view(), order, tight, &untouched));
+  tight = unlimited();
+  tight.max_work = work - 1.0;
+  EXPECT_FALSE(vantra::lsq::supernodal_pattern(g.view(), order, tight, &untouched));
+  EXPECT_EQ(untouched.rows, std::vector<int>{42});
+  tight.max_entries = full.entries;
+  tight.max_work = work;
+  EXPECT_TRUE(vantra::lsq::supernodal_pattern(g.view(), order, tight, &untouched));
+  EXPECT_EQ(untouched.rows, full.rows);
+}
+
 double norm(const std::vector<double>& v) {
   double s = 0.0;
   for (const double e : v) s += e * e;
@@ -244,6 +327,24 @@ TEST(LsqNormalFactor, InvertsTheNormalMatrixOfTallAndWideMatrices) {
       EXPECT_LT(norm(d), 1e-10 * norm(v));
     }
   }
+}
+
+TEST(LsqNormalFactor, InvertsTheNormalMatrixOfAGridWhoseFactorHasWideSupernodes) {
+  // The 3-D gradient with one node held (a row of its own): the factor of
+  // its Laplacian fills into wide dense blocks at the separators.
+  Triplets a = lsq_test::gradient_3d(9);
+  a.add(a.m++, 0, 1.0);
+  const CompRow_Mat_double R = vantra_test::to_comprow(a);
+  const CompCol_Mat_double C(R);
+  vantra::lsq::NormalFactor f;
+  ASSERT_TRUE(f.factor(R, C, true, vantra::lsq::reciprocal_column_norms(C), unlimited()));
+  EXPECT_EQ(f.dropped(), 0);
+  const std::vector<double> v = vantra_test::random_vector(a.n, 3);
+  const std::vector<double> back =
+      applied(f, vantra_test::trans_multiply(a, vantra_test::multiply(a, v)));
+  std::vector<double> d(v.size());
+  for (std::size_t k = 0; k < d.size(); ++k) d[k] = back[k] - v[k];
+  EXPECT_LT(norm(d), 1e-8 * norm(v));
 }
 
 TEST(LsqNormalFactor, IsNotMadeWhenItsEntriesOverflow) {
