@@ -1,7 +1,8 @@
 // A sparse Cholesky factor of a scaled normal matrix, as a preconditioner:
 //   columns  G = S A^T A S  (n x n, S = diag(s) of the columns),
 //   rows     G = S A A^T S  (m x m, S of the rows),
-// P G P^T = L L^T with P a minimum-degree order (min_degree.h). M = S P^T
+// P G P^T = L L^T with P a minimum-degree order (min_degree.h), L computed
+// by supernodes (supernodes.h) and kept by columns. M = S P^T
 // L^-T L^-1 P S is then close to (A^T A)^-1 (or (A A^T)^-1): with it CGLS or
 // GMRES needs a few steps where the plain iteration needs hundreds on an
 // ill-conditioned A, since the iteration still uses A itself, the squared
@@ -80,8 +81,8 @@ class NormalFactor {
   double numeric_work_ = 0.0;
   bool refused_ = false;
   std::vector<int> order_;      // P: order_[k] is the k-th pivot
-  std::vector<long long> ptr_;  // L by columns, strictly below the diagonal
-  std::vector<int> rows_;       // (positions in the order)
+  std::vector<long long> ptr_;  // L by columns, its nonzeros strictly below
+  std::vector<int> rows_;       // the diagonal (rows: positions in the order)
   std::vector<double> val_;
   std::vector<double> diag_;    // L's diagonal (1 for a dropped pivot)
   std::vector<double> scale_;
