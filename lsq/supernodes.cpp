@@ -11,16 +11,14 @@ namespace {
 
 // Whether a run of `width` columns over `rows` rows (its own and those below
 // them), whose columns hold `entries` entries of L (diagonal included), is
-// stored with few enough zeros: at most half of the block's lower part for
-// a run of up to 16 columns, a tenth up to 48, a twentieth beyond. The
-// block then holds at most twice the entries, and a merge that saves
-// little scatter on a wide run costs little work.
+// stored with few enough zeros: at most a tenth of the block's lower part.
+// The block then holds at most about 1.11 times the entries. (At most half
+// of a run of up to 16 columns took a banded blur's factor, 12 000 columns
+// 16 wide, 2.1 to 3.2 ms where a tenth takes 1.6 ms: the zeros' work
+// outweighed the scatters saved.)
 bool few_zeros(long long width, long long rows, long long entries) {
   const long long block = width * rows - width * (width - 1) / 2;
-  const long long zeros = block - entries;
-  if (width <= 16) return 2 * zeros <= block;
-  if (width <= 48) return 10 * zeros <= block;
-  return 20 * zeros <= block;
+  return 10 * (block - entries) <= block;
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST(LsqSupernodes, HoldEveryColumnsRowsAndExactlyTheLastColumnsBelowThem) {
     ASSERT_TRUE(vantra::lsq::supernodal_pattern(c.g.view(), order, unlimited(), &p, &work));
     ASSERT_EQ(p.first.front(), 0);
     ASSERT_EQ(p.first.back(), c.g.n);
-    long long entries = 0, block = 0;
+    long long entries = 0;
     double want_work = 0.0;
     for (const std::vector<int>& column : want) {
       entries += static_cast<long long>(column.size());
@@ -256,11 +256,15 @@ TEST(LsqSupernodes, HoldEveryColumnsRowsAndExactlyTheLastColumnsBelowThem) {
         for (const int r : want[static_cast<std::size_t>(k)])
           ASSERT_TRUE(r <= s1 || std::binary_search(below.begin(), below.end(), r))
               << "column " << k << " row " << r;
-      // The stored lower part, zeros of merged runs included.
+      // The stored lower part, zeros of merged runs included: at most a
+      // tenth of it.
       const long long w = static_cast<long long>(width);
-      block += w * static_cast<long long>(rows.size()) - w * (w - 1) / 2;
+      const long long block = w * static_cast<long long>(rows.size()) - w * (w - 1) / 2;
+      long long held = 0;
+      for (int k = s0; k <= s1; ++k)
+        held += static_cast<long long>(want[static_cast<std::size_t>(k)].size()) + 1;
+      EXPECT_LE(10 * (block - held), block) << "supernode " << s;
     }
-    EXPECT_LE(block, 2 * (entries + c.g.n));
     if (c.wide) {
       EXPECT_GT(widest, 2);
     }
