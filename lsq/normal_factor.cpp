@@ -25,10 +25,10 @@ struct Lines {
 // when its entries would exceed max_entries or one is not finite (the sums
 // overflow where A's entries pass about 1e154, as CGLS's own would).
 struct Gram {
-  std::vector<long long> ptr;
-  std::vector<int> idx;
-  std::vector<double> val;
-  std::vector<double> diag;
+  mv_detail::PooledVector<long long> ptr;
+  mv_detail::PooledVector<int> idx;
+  mv_detail::PooledVector<double> val;
+  mv_detail::PooledVector<double> diag;
 };
 
 // G_jk = s_j s_k sum_i a_ij a_ik over the `lines` j (the columns of A for
@@ -173,7 +173,7 @@ bool NormalFactor::finish(const std::atomic<bool>* stop) {
     val_ptr[us + 1] = val_ptr[us] + static_cast<long long>(rows_of) * (super[us + 1] - super[us]);
     for (int k = super[us]; k < super[us + 1]; ++k) super_of[static_cast<std::size_t>(k)] = s;
   }
-  std::vector<double> val(static_cast<std::size_t>(val_ptr.back()), 0.0);
+  mv_detail::PooledVector<double> val(static_cast<std::size_t>(val_ptr.back()), 0.0);
   // Left-looking by supernodes: supernode J gathers G's columns and the
   // updates of the earlier supernodes S with rows among J's columns, then
   // factors its own columns in its block. Each S waits in the list of the
@@ -296,9 +296,9 @@ bool NormalFactor::finish(const std::atomic<bool>* stop) {
   // moved to the front of the blocks' own array (an entry never moves
   // past one not yet read: every column leaves at least its diagonal
   // behind).
-  std::vector<long long> ptr(un + 1, 0);
-  std::vector<int> lrows;
-  std::vector<double> diag(un, 0.0);
+  mv_detail::PooledVector<long long> ptr(un + 1, 0);
+  mv_detail::PooledVector<int> lrows;
+  mv_detail::PooledVector<double> diag(un, 0.0);
   lrows.reserve(static_cast<std::size_t>(pattern.entries));
   std::size_t kept = 0;
   for (int S = 0; S < supernodes; ++S) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "lsq/min_degree.h"
+#include "mv/mv_pooled.h"
 #include "sparse/vantramat.h"
 
 namespace vantra {
@@ -81,10 +82,12 @@ class NormalFactor {
   double numeric_work_ = 0.0;
   bool refused_ = false;
   std::vector<int> order_;      // P: order_[k] is the k-th pivot
-  std::vector<long long> ptr_;  // L by columns, its nonzeros strictly below
-  std::vector<int> rows_;       // the diagonal (rows: positions in the order)
-  std::vector<double> val_;
-  std::vector<double> diag_;    // L's diagonal (1 for a dropped pivot)
+  // (In the dense layer's pool, as G and the supernodes' blocks: a later
+  // factor of the same size finds them mapped.)
+  mv_detail::PooledVector<long long> ptr_;  // L by columns, its nonzeros strictly
+  mv_detail::PooledVector<int> rows_;       // below the diagonal (rows: positions
+  mv_detail::PooledVector<double> val_;     // in the order)
+  mv_detail::PooledVector<double> diag_;    // L's diagonal (1 for a dropped pivot)
   std::vector<double> scale_;
   int dropped_ = 0;
   mutable std::vector<double> work_;
