@@ -361,27 +361,22 @@ bool factor_pattern(const SymmetricPattern& pattern, const std::vector<int>& ord
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
   const std::vector<int> parent = elimination_tree(pattern, order, position);
-  // Row k of L holds the columns on the tree paths from its entries i < k
-  // up to k: walked once, row by row, then turned into columns (rows come
+  // Row k of L, walked once row by row, then turned into columns (rows come
   // in increasing order).
-  std::vector<int> mark(un, -1), row_columns;
+  std::vector<int> row_columns;
   std::vector<long long> row_start(un + 1, 0), count(un + 1, 0);
-  for (int k = 0; k < n; ++k) {
-    mark[static_cast<std::size_t>(k)] = k;
-    const int v = order[static_cast<std::size_t>(k)];
-    for (long long e = pattern.ptr[v]; e < pattern.ptr[v + 1]; ++e) {
-      for (int i = position[static_cast<std::size_t>(pattern.adj[e])];
-           i < k && mark[static_cast<std::size_t>(i)] != k;
-           i = parent[static_cast<std::size_t>(i)]) {
-        mark[static_cast<std::size_t>(i)] = k;
+  const bool walked = walk_row_subtrees(
+      pattern, order, position, parent,
+      [&](int i) {
         row_columns.push_back(i);
         ++count[static_cast<std::size_t>(i) + 1];
-      }
-    }
-    row_start[static_cast<std::size_t>(k) + 1] = static_cast<long long>(row_columns.size());
-    if (row_start[static_cast<std::size_t>(k) + 1] > limits.max_entries) return false;
-    if ((k & 63) == 0 && stopped(limits)) return false;
-  }
+      },
+      [&](int k) {
+        row_start[static_cast<std::size_t>(k) + 1] = static_cast<long long>(row_columns.size());
+        return row_start[static_cast<std::size_t>(k) + 1] <= limits.max_entries &&
+               ((k & 63) != 0 || !stopped(limits));
+      });
+  if (!walked) return false;
   double work = 0.0;
   for (std::size_t k = 1; k <= un; ++k) {
     work += static_cast<double>(count[k]) * static_cast<double>(count[k]);

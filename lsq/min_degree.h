@@ -79,6 +79,31 @@ std::vector<int> positions(const std::vector<int>& order);
 std::vector<int> elimination_tree(const SymmetricPattern& g, const std::vector<int>& order,
                                   const std::vector<int>& position);
 
+// The walk of L's row subtrees for the order (position = positions(order),
+// parent = its elimination tree): for each row k in turn, entry(i) for every
+// column i < k with L(k, i) != 0, the tree paths from G's entries of row k
+// up to k, each column once; then row_done(k), which returns false to stop
+// the walk. False when it was stopped. O(entries of L).
+template <class Entry, class RowDone>
+bool walk_row_subtrees(const SymmetricPattern& g, const std::vector<int>& order,
+                       const std::vector<int>& position, const std::vector<int>& parent,
+                       Entry entry, RowDone row_done) {
+  std::vector<int> mark(order.size(), -1);
+  for (int k = 0; k < g.n; ++k) {
+    mark[static_cast<std::size_t>(k)] = k;
+    const int v = order[static_cast<std::size_t>(k)];
+    for (long long e = g.ptr[v]; e < g.ptr[v + 1]; ++e)
+      for (int i = position[static_cast<std::size_t>(g.adj[e])];
+           i < k && mark[static_cast<std::size_t>(i)] != k;
+           i = parent[static_cast<std::size_t>(i)]) {
+        mark[static_cast<std::size_t>(i)] = k;
+        entry(i);
+      }
+    if (!row_done(k)) return false;
+  }
+  return true;
+}
+
 // L's pattern for the order; false (and *out untouched) when its entries or
 // its work exceed the limits. *work_done (when not null) receives the
 // factorisation's work once the entries are within their limit.

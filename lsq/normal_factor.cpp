@@ -155,13 +155,13 @@ bool NormalFactor::finish(const std::atomic<bool>* stop) {
   const std::unique_ptr<Analysis> a = std::move(analysis_);
   const Gram& g = a->g;
   const std::vector<int>& order = a->order;
-  SupernodalPattern& pattern = a->pattern;
+  const SupernodalPattern& pattern = a->pattern;
   const int n = static_cast<int>(order.size());
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
-  std::vector<int>& super = pattern.first;
-  std::vector<long long>& row_ptr = pattern.row_ptr;
-  std::vector<int>& rows = pattern.rows;
+  const std::vector<int>& super = pattern.first;
+  const std::vector<long long>& row_ptr = pattern.row_ptr;
+  const std::vector<int>& rows = pattern.rows;
   const int supernodes = pattern.supernodes();
   std::vector<int> super_of(un);
   std::vector<long long> val_ptr(row_ptr.size(), 0);

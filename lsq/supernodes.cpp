@@ -29,26 +29,17 @@ bool supernodal_pattern(const SymmetricPattern& g, const std::vector<int>& order
   const std::size_t un = static_cast<std::size_t>(n);
   const std::vector<int> position = positions(order);
   const std::vector<int> parent = elimination_tree(g, order, position);
-  // count[i]: the entries of column i below the diagonal. Row k of L holds
-  // the columns on the tree paths from its entries i < k up to k, each
-  // counted once.
+  // count[i]: the entries of column i below the diagonal.
   std::vector<long long> count(un, 0);
-  std::vector<int> mark(un, -1);
   long long entries = 0;
-  for (int k = 0; k < n; ++k) {
-    mark[static_cast<std::size_t>(k)] = k;
-    const int v = order[static_cast<std::size_t>(k)];
-    for (long long e = g.ptr[v]; e < g.ptr[v + 1]; ++e)
-      for (int i = position[static_cast<std::size_t>(g.adj[e])];
-           i < k && mark[static_cast<std::size_t>(i)] != k;
-           i = parent[static_cast<std::size_t>(i)]) {
-        mark[static_cast<std::size_t>(i)] = k;
+  const bool walked = walk_row_subtrees(
+      g, order, position, parent,
+      [&](int i) {
         ++count[static_cast<std::size_t>(i)];
         ++entries;
-      }
-    if (entries > limits.max_entries) return false;
-    if ((k & 63) == 0 && stopped(limits)) return false;
-  }
+      },
+      [&](int k) { return entries <= limits.max_entries && ((k & 63) != 0 || !stopped(limits)); });
+  if (!walked) return false;
   double work = 0.0;
   for (const long long c : count) work += static_cast<double>(c) * static_cast<double>(c);
   if (work_done != nullptr) *work_done = work;
@@ -92,7 +83,7 @@ bool supernodal_pattern(const SymmetricPattern& g, const std::vector<int>& order
     child[t] = s;
   }
   p.row_ptr.assign(static_cast<std::size_t>(supernodes) + 1, 0);
-  std::fill(mark.begin(), mark.end(), -1);
+  std::vector<int> mark(un, -1);
   for (int s = 0; s < supernodes; ++s) {
     const std::size_t us = static_cast<std::size_t>(s);
     const int s0 = p.first[us], s1 = p.first[us + 1] - 1;
